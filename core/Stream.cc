@@ -1,0 +1,152 @@
+#include "Stream.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "Error.h"
+
+// ---- Stream ----
+
+Stream::~Stream() {}
+
+int Stream::getRawChar() {
+  error(-1, "Internal: called getRawChar() on non-predictor stream");
+  return EOF;
+}
+
+char *Stream::getLine(char *buf, int size) {
+  if (lookChar() == EOF) {
+    return nullptr;
+  }
+  int i;
+  for (i = 0; i < size - 1; ++i) {
+    int c = getChar();
+    if (c == EOF || c == '\n') {
+      break;
+    }
+    if (c == '\r') {
+      if (lookChar() == '\n') {
+        getChar();
+      }
+      break;
+    }
+    buf[i] = (char)c;
+  }
+  buf[i] = '\0';
+  return buf;
+}
+
+void Stream::setPos(int) { error(-1, "Internal: called setPos() on non-FileStream"); }
+
+GString *Stream::getPSFilter(const char *) { return new GString(); }
+
+Stream *Stream::addFilters(Object *) { return this; }
+
+Stream *Stream::makeFilter(const char *, Stream *str, Object *) { return new EOFStream(str); }
+
+// ---- FileStream ----
+
+FileStream::FileStream(FILE *fA, int startA, int lengthA, Object *dictA)
+    : f(fA), start(startA), length(lengthA), bufPtr(buf), bufEnd(buf), bufPos(startA),
+      savePos(-1), dict(*dictA) {}
+
+FileStream::~FileStream() {
+  if (savePos >= 0) {
+    fseek(f, savePos, SEEK_SET);
+  }
+  dict.free();
+}
+
+void FileStream::reset() {
+  savePos = (int)ftell(f);
+  fseek(f, start, SEEK_SET);
+  bufPtr = bufEnd = buf;
+  bufPos = start;
+}
+
+GBool FileStream::fillBuf() {
+  bufPos += (int)(bufEnd - buf);
+  bufPtr = bufEnd = buf;
+  int n;
+  if (length >= 0) {
+    long long left = (long long)start + length - bufPos;
+    if (left <= 0) {
+      return gFalse;
+    }
+    n = left < (long long)sizeof(buf) ? (int)left : (int)sizeof(buf);
+  } else {
+    n = (int)sizeof(buf);
+  }
+  n = (int)fread(buf, 1, n, f);
+  bufEnd = buf + n;
+  return n > 0;
+}
+
+void FileStream::setPos(int pos) {
+  if (pos >= 0) {
+    fseek(f, pos, SEEK_SET);
+    bufPos = pos;
+  } else {
+    fseek(f, 0, SEEK_END);
+    long size = ftell(f);
+    if (pos < -size) {
+      pos = (int)-size;
+    }
+    fseek(f, pos, SEEK_END);
+    bufPos = (int)ftell(f);
+  }
+  bufPtr = bufEnd = buf;
+}
+
+GString *FileStream::getPSFilter(const char *) { return new GString(); }
+
+GBool FileStream::checkHeader() {
+  char hdrBuf[1025];
+  for (int i = 0; i < 1024; ++i) {
+    hdrBuf[i] = (char)getChar();
+  }
+  hdrBuf[1024] = '\0';
+  int i;
+  for (i = 0; i < 1024 - 5; ++i) {
+    if (!strncmp(&hdrBuf[i], "%PDF-", 5)) {
+      break;
+    }
+  }
+  if (i >= 1024 - 5) {
+    error(-1, "May not be a PDF file (continuing anyway)");
+    return gFalse;
+  }
+  start += i;
+  char version[1025];
+  int n = 0;
+  for (int j = i + 5; j < 1024; ++j) {
+    char c = hdrBuf[j];
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\0') {
+      break;
+    }
+    version[n++] = c;
+  }
+  version[n] = '\0';
+  double v = atof(version);
+  char c0 = hdrBuf[i + 5];
+  if (!(c0 >= '0' && c0 <= '9') || v > 1.3001) {
+    error(getPos(), "PDF version %s -- vellix supports version %s (continuing anyway)", version,
+          "1.3");
+    return gFalse;
+  }
+  return gTrue;
+}
+
+// ---- SubStream ----
+
+SubStream::SubStream(Stream *strA, Object *dictA) : str(strA), dict(*dictA) {}
+
+SubStream::~SubStream() { dict.free(); }
+
+GString *SubStream::getPSFilter(const char *) { return new GString(); }
+
+// ---- EOFStream ----
+
+EOFStream::EOFStream(Stream *strA) : str(strA) {}
+
+EOFStream::~EOFStream() { delete str; }

@@ -1,0 +1,187 @@
+// Stream: a forward-reading byte source with one byte of look-ahead, shared
+// by reference count. FileStream reads a range of the open file; every
+// decoder is a Stream over the Stream it owns.
+// Object.h includes this header at its end, so it comes first.
+#include "Object.h"
+
+#ifndef STREAM_H
+#define STREAM_H
+
+#include <cstdio>
+
+#include "gtypes.h"
+
+class GString;
+
+enum FilterKind {
+  filterNone,
+  filterASCIIHex,
+  filterASCII85,
+  filterLZW,
+  filterRunLength,
+  filterCCITTFax,
+  filterDCT,
+  filterFlate,
+  filterOther
+};
+
+class Stream {
+public:
+  Stream() : ref(1) {}
+  virtual ~Stream();
+  Stream(const Stream &) = delete;
+  Stream &operator=(const Stream &) = delete;
+
+  int incRef() { return ++ref; }
+  int decRef() { return --ref; }
+
+  virtual FilterKind getKind() = 0;
+  // Back to the beginning of the data; decoding starts afresh.
+  virtual void reset() = 0;
+  // The next byte (0..255) and advance, or -1 at the end.
+  virtual int getChar() = 0;
+  // The next byte without advancing, or -1.
+  virtual int lookChar() = 0;
+  // The next byte before prediction (only predictor-fed decoders).
+  virtual int getRawChar();
+  // One line into buf (at most size - 1 bytes, CR, LF or CR LF ends it,
+  // not stored); null when at the end.
+  virtual char *getLine(char *buf, int size);
+  // Current absolute position in the file.
+  virtual int getPos() = 0;
+  // Moves in the file (FileStream only); negative counts from the end.
+  virtual void setPos(int pos);
+  // The chain as PostScript filter text, newly allocated; may be null.
+  virtual GString *getPSFilter(const char *indent);
+  virtual GBool isBinary(GBool last = gTrue) = 0;
+  // The stream at the bottom of the chain (FileStream or SubStream).
+  virtual Stream *getBaseStream() = 0;
+  virtual FILE *getFile() = 0;
+  // The dictionary of the stream object (or inline image).
+  virtual Dict *getDict() = 0;
+  virtual GBool isEncoder() { return gFalse; }
+
+  // Wraps this stream in the decoders that the stream dictionary dict names
+  // (Filter/F, DecodeParms/DP) and returns the outermost stream.
+  Stream *addFilters(Object *dict);
+
+private:
+  Stream *makeFilter(const char *name, Stream *str, Object *params);
+
+  int ref;
+};
+
+// A byte range of the shared file, read through a 256-byte buffer.
+class FileStream : public Stream {
+public:
+  // length -1: to the end of the file. Takes over dict.
+  FileStream(FILE *f, int start, int length, Object *dict);
+  ~FileStream() override;
+  FilterKind getKind() override { return filterNone; }
+  void reset() override;
+  int getChar() override {
+    return (bufPtr >= bufEnd && !fillBuf()) ? EOF : (*bufPtr++ & 0xff);
+  }
+  int lookChar() override {
+    return (bufPtr >= bufEnd && !fillBuf()) ? EOF : (*bufPtr & 0xff);
+  }
+  int getPos() override { return bufPos + (int)(bufPtr - buf); }
+  void setPos(int pos) override;
+  GString *getPSFilter(const char *indent) override;
+  GBool isBinary(GBool last = gTrue) override { return last; }
+  Stream *getBaseStream() override { return this; }
+  FILE *getFile() override { return f; }
+  Dict *getDict() override { return dict.isDict() ? dict.getDict() : nullptr; }
+
+  int getStart() const { return start; }
+  // Finds "%PDF-" in the first 1024 bytes and checks the version; true when
+  // the header is acceptable. Reading goes on either way.
+  GBool checkHeader();
+
+private:
+  GBool fillBuf();
+
+  FILE *f;
+  int start;
+  int length;
+  char buf[256];
+  char *bufPtr;
+  char *bufEnd;
+  int bufPos;
+  int savePos;
+  Object dict;
+};
+
+// Reads on wherever its source stands, under a dictionary of its own (an
+// inline image inside a content stream). Does not own the source.
+class SubStream : public Stream {
+public:
+  // Takes over dict.
+  SubStream(Stream *str, Object *dict);
+  ~SubStream() override;
+  FilterKind getKind() override { return str->getKind(); }
+  void reset() override {}
+  int getChar() override { return str->getChar(); }
+  int lookChar() override { return str->lookChar(); }
+  int getPos() override { return str->getPos(); }
+  GString *getPSFilter(const char *indent) override;
+  GBool isBinary(GBool last = gTrue) override { return last; }
+  Stream *getBaseStream() override { return this; }
+  FILE *getFile() override { return str->getFile(); }
+  Dict *getDict() override { return dict.isDict() ? dict.getDict() : nullptr; }
+
+private:
+  Stream *str;
+  Object dict;
+};
+
+// Stands in for a filter that cannot be built: always at its end. Owns
+// its source.
+class EOFStream : public Stream {
+public:
+  explicit EOFStream(Stream *str);
+  ~EOFStream() override;
+  FilterKind getKind() override { return filterOther; }
+  void reset() override {}
+  int getChar() override { return EOF; }
+  int lookChar() override { return EOF; }
+  int getPos() override { return str->getPos(); }
+  GString *getPSFilter(const char *) override { return nullptr; }
+  GBool isBinary(GBool = gTrue) override { return gFalse; }
+  Stream *getBaseStream() override { return str->getBaseStream(); }
+  FILE *getFile() override { return str->getFile(); }
+  Dict *getDict() override { return str->getDict(); }
+
+private:
+  Stream *str;
+};
+
+// ---- Flate decoder, row predictor and image sample unpacker ----
+// (FlateStream.cc, StreamPredictor.cc, ImageStream.cc)
+
+class StreamPredictor;
+
+// The FlateDecode filter: zlib-wrapped deflate data. Owns its source and
+// its predictor.
+class FlateStream : public Stream {
+public:
+  FlateStream(Stream *str, int predictor, int columns, int colors, int bits);
+  ~FlateStream() override;
+  FilterKind getKind() override { return filterFlate; }
+  void reset() override;
+  int getChar() override;
+  int lookChar() override;
+  int getRawChar() override;
+  int getPos() override { return str->getPos(); }
+  GString *getPSFilter(const char *) override { return nullptr; }
+  GBool isBinary(GBool = gTrue) override { return str->isBinary(gTrue); }
+  Stream *getBaseStream() override { return str->getBaseStream(); }
+  FILE *getFile() override { return str->getFile(); }
+  Dict *getDict() override { return str->getDict(); }
+
+private:
+  Stream *str;
+  StreamPredictor *pred;
+};
+
+#endif

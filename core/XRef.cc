@@ -1,0 +1,5 @@
+#include "XRef.h"
+
+XRef *xref = nullptr;
+
+Object *XRef::fetch(int, int, Object *obj) { return obj->initNull(); }

@@ -1,0 +1,5 @@
+// ImageOutputDev: the image device.
+#ifndef IMAGEOUTPUTDEV_H
+#define IMAGEOUTPUTDEV_H
+
+#endif

@@ -1,0 +1,61 @@
+// scrivlet: extracts the text of a range of pages of a PDF document into a
+// text file (or the standard output stream).
+#include <cstdio>
+#include <cstring>
+
+#include "Error.h"
+#include "GString.h"
+#include "Object.h"
+#include "TextOutputDev.h"
+#include "XRef.h"
+#include "parseargs.h"
+
+static int firstPage = 1;
+static int lastPage = 0;
+static GBool useASCII7 = gFalse;
+static GBool useEUCJP = gFalse;
+static GBool rawOrder = gFalse;
+static GBool printHelp = gFalse;
+
+static ArgSpec argDesc[] = {
+    {"-f", optInt, &firstPage, 0, "first page to convert"},
+    {"-l", optInt, &lastPage, 0, "last page to convert"},
+    {"-ascii7", optFlag, &useASCII7, 0, "convert to 7-bit ASCII (default is 8-bit ISO Latin-1)"},
+    {"-eucjp", optFlag, &useEUCJP, 0, "convert Japanese text to EUC-JP"},
+    {"-raw", optFlag, &rawOrder, 0, "keep strings in content stream order"},
+    {"-q", optFlag, &errQuiet, 0, "don't print any messages or errors"},
+    {"-h", optFlag, &printHelp, 0, "print usage information"},
+    {"-help", optFlag, &printHelp, 0, "print usage information"},
+    {nullptr, optFlag, nullptr, 0, nullptr}};
+
+static const char *versionString = "0.90";
+
+// The text file beside the PDF file: ".pdf" or ".PDF" becomes ".txt",
+// anything else gets ".txt" appended.
+static GString *makeTextFileName(GString *fileName) {
+  int n = fileName->getLength();
+  const char *p = fileName->getCString() + n - 4;
+  if (n >= 4 && (!strcmp(p, ".pdf") || !strcmp(p, ".PDF"))) {
+    return (new GString(fileName->getCString(), n - 4))->append(".txt");
+  }
+  return fileName->copy()->append(".txt");
+}
+
+int main(int argc, char *argv[]) {
+  GBool ok = parseArgs(argDesc, &argc, argv);
+  if (!ok || argc < 2 || argc > 3 || printHelp) {
+    fprintf(stderr, "scrivlet version %s\n", versionString);
+    printUsage("scrivlet", "<PDF-file> [<text-file>]", argDesc);
+    return 1;
+  }
+  GString *fileName = new GString(argv[1]);
+  errorInit();
+
+  GString *textFileName = argc == 3 ? new GString(argv[2]) : makeTextFileName(fileName);
+  xref = nullptr;
+
+  delete textFileName;
+  delete fileName;
+  Object::memCheck(stderr);
+  return 0;
+}
