@@ -1,0 +1,63 @@
+// FontEncoding: maps character codes to glyph names and, through a small
+// open-addressing index, glyph names back to codes. Where one name stands at
+// several codes, the index answers with the highest of them.
+#ifndef FONTENCODING_H
+#define FONTENCODING_H
+
+#include "gtypes.h"
+
+// Slots of the name index.
+#define fontEncHashSize 419
+
+class FontEncoding {
+public:
+  // 256 codes without names; owns its names.
+  FontEncoding();
+  // Over a static table of size names (entries may be null). The table is
+  // borrowed, never written and never freed.
+  FontEncoding(const char *const *encoding, int size);
+  // A deep copy: owns duplicates of every name, index copied as it stands.
+  explicit FontEncoding(const FontEncoding *fontEnc);
+  ~FontEncoding();
+  FontEncoding(const FontEncoding &) = delete;
+  FontEncoding &operator=(const FontEncoding &) = delete;
+
+  // A new, owning deep copy; the caller deletes it.
+  FontEncoding *copy() const { return new FontEncoding(this); }
+
+  int getSize() const { return size; }
+
+  // The name of code (borrowed), or null when the code has none or lies
+  // outside 0..size-1.
+  char *getCharName(int code) const {
+    return (code >= 0 && code < size) ? glyphNames[code] : nullptr;
+  }
+
+  // The highest code indexed under name, or -1.
+  int getCharCode(const char *name) const;
+
+  // Gives code the name name (gmalloc'ed; the encoding takes it over). A
+  // code outside 0..size-1 is ignored and name freed. Only for an encoding
+  // that owns its names.
+  void addChar(int code, char *name);
+
+private:
+  static int hash(const char *name);
+  // Enters code, whose name is already stored, into the index.
+  void addChar1(int code, const char *name);
+
+  char **glyphNames;
+  int size;
+  GBool ownsNames;
+  short nameIndex[fontEncHashSize];
+};
+
+// Static name tables of the base encodings (FontEncodingTables.cc). Codes 256
+// and up name glyphs of the built-in fonts that have no code of their own.
+extern const char *const standardEncodingNames[335];
+extern const char *const symbolEncodingNames[257];
+extern const char *const zapfDingbatsEncodingNames[270];
+extern const char *const macRomanEncodingNames[256];
+extern const char *const winAnsiEncodingNames[256];
+
+#endif
