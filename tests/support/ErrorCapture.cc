@@ -1,0 +1,82 @@
+#include "support/ErrorCapture.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "Error.h"
+
+static std::string readWholeFile(FILE *f) {
+  std::string out;
+  fflush(f);
+  long end = ftell(f);
+  rewind(f);
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof(buf), f)) > 0) {
+    out.append(buf, n);
+  }
+  fseek(f, end, SEEK_SET);
+  return out;
+}
+
+std::vector<std::string> splitLines(const std::string &text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t nl = text.find('\n', start);
+    if (nl == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, nl - start));
+    start = nl + 1;
+  }
+  return lines;
+}
+
+ErrorCapture::ErrorCapture(bool quiet) : savedFile(errFile), savedQuiet(errQuiet) {
+  file = tmpfile();
+  if (!file) {
+    abort();
+  }
+  errFile = file;
+  errQuiet = quiet ? gTrue : gFalse;
+}
+
+ErrorCapture::~ErrorCapture() {
+  errFile = savedFile;
+  errQuiet = savedQuiet;
+  fclose(file);
+}
+
+std::string ErrorCapture::text() const { return readWholeFile(file); }
+
+std::vector<std::string> ErrorCapture::lines() const { return splitLines(text()); }
+
+FdCapture::FdCapture(int fdA) : fd(fdA) {
+  fflush(fd == 1 ? stdout : stderr);
+  tmp = tmpfile();
+  savedFd = dup(fd);
+  if (!tmp || savedFd < 0 || dup2(fileno(tmp), fd) < 0) {
+    abort();
+  }
+}
+
+FdCapture::~FdCapture() {
+  finish();
+  fclose(tmp);
+}
+
+std::string FdCapture::finish() {
+  if (!done) {
+    done = true;
+    fflush(fd == 1 ? stdout : stderr);
+    dup2(savedFd, fd);
+    close(savedFd);
+    // The redirected descriptor shared tmp's file offset: read from the start.
+    fseek(tmp, 0, SEEK_END);
+    captured = readWholeFile(tmp);
+  }
+  return captured;
+}
