@@ -1,0 +1,395 @@
+// GfxColorSpace and GfxImageColorMap (declared in GfxState.h). Every PDF
+// colour space is reduced to gray, RGB or CMYK, optionally indexed through
+// a lookup table, optionally preceded by a tint function (Separation,
+// DeviceN). Lab, ICCBased and plain Pattern spaces are not usable.
+#include "GfxState.h"
+
+#include <cstring>
+
+#include "gmem.h"
+
+// Element i of an array object, fetched; a null object when the array is
+// shorter.
+static Object *arrayElem(Object *arr, int i, Object *obj) {
+  if (i < arr->arrayGetLength()) {
+    return arr->arrayGet(i, obj);
+  }
+  return obj->initNull();
+}
+
+// True if obj is an array whose first element is the name n1 (or n2).
+static GBool arrayStartsWith(Object *obj, const char *n1, const char *n2 = nullptr) {
+  if (!obj->isArray() || obj->arrayGetLength() < 1) {
+    return gFalse;
+  }
+  Object first;
+  obj->arrayGet(0, &first);
+  GBool res = first.isName(n1) || (n2 && first.isName(n2));
+  first.free();
+  return res;
+}
+
+//------------------------------------------------------------------------
+// GfxColorSpace
+//------------------------------------------------------------------------
+
+static int numCompsOfMode(GfxColorMode mode) {
+  switch (mode) {
+  case colorModeCMYK:
+    return 4;
+  case colorModeRGB:
+    return 3;
+  default:
+    return 1;
+  }
+}
+
+GfxColorSpace::GfxColorSpace(GfxColorMode mode1) {
+  func = nullptr;
+  mode = mode1;
+  indexed = gFalse;
+  numComps = numCompsOfMode(mode);
+  indexHigh = 0;
+  lookup = nullptr;
+  ok = gTrue;
+}
+
+GfxColorSpace::GfxColorSpace(Object *colorSpace) {
+  Object work, obj;
+
+  func = nullptr;
+  mode = colorModeGray;
+  indexed = gFalse;
+  numComps = 1;
+  indexHigh = 0;
+  lookup = nullptr;
+  ok = gTrue;
+
+  // Separation and DeviceN: the alternate space, behind a tint transform.
+  if (arrayStartsWith(colorSpace, "Separation", "DeviceN")) {
+    arrayElem(colorSpace, 2, &work);
+    arrayElem(colorSpace, 3, &obj);
+    func = new Function(&obj);
+    obj.free();
+    if (!func->isOk()) {
+      delete func;
+      func = nullptr;
+    }
+  } else if (arrayStartsWith(colorSpace, "Pattern")) {
+    arrayElem(colorSpace, 1, &work);
+  } else {
+    colorSpace->copy(&work);
+  }
+
+  if (work.isName()) {
+    setMode(&work);
+  } else if (arrayStartsWith(&work, "Indexed", "I")) {
+    indexed = gTrue;
+    arrayElem(&work, 1, &obj);
+    setMode(&obj);
+    obj.free();
+  } else if (work.isArray()) {
+    setMode(&work);
+  } else {
+    ok = gFalse;
+  }
+
+  if (ok && indexed) {
+    arrayElem(&work, 2, &obj);
+    if (!obj.isInt()) {
+      ok = gFalse;
+    } else {
+      indexHigh = obj.getInt();
+    }
+    obj.free();
+    // Chosen: a high index below 0 or above maxIndexHigh makes the space
+    // not ok, because the table would be empty or could be made to demand
+    // gigabytes; PDF itself allows at most 255.
+    if (ok && (indexHigh < 0 || indexHigh > maxIndexHigh)) {
+      indexHigh = 0;
+      ok = gFalse;
+    }
+    if (ok) {
+      int entries = indexHigh + 1;
+      lookup = (Guchar *)gmalloc(entries * 4);
+      memset(lookup, 0, entries * 4);
+      arrayElem(&work, 3, &obj);
+      if (obj.isStream()) {
+        obj.streamReset();
+        for (int i = 0; i < entries && ok; ++i) {
+          for (int j = 0; j < numComps; ++j) {
+            int c = obj.streamGetChar();
+            if (c == EOF) {
+              ok = gFalse;
+              break;
+            }
+            lookup[4 * i + j] = (Guchar)c;
+          }
+        }
+      } else if (obj.isString()) {
+        GString *s = obj.getString();
+        if (s->getLength() < entries * numComps) {
+          ok = gFalse;
+        } else {
+          const char *p = s->getCString();
+          for (int i = 0; i < entries; ++i) {
+            for (int j = 0; j < numComps; ++j) {
+              lookup[4 * i + j] = (Guchar)*p++;
+            }
+          }
+        }
+      } else {
+        ok = gFalse;
+      }
+      obj.free();
+    }
+  }
+
+  work.free();
+}
+
+GfxColorSpace::GfxColorSpace(GfxColorSpace *colorSpace) {
+  func = colorSpace->func ? colorSpace->func->copy() : nullptr;
+  mode = colorSpace->mode;
+  indexed = colorSpace->indexed;
+  numComps = colorSpace->numComps;
+  indexHigh = colorSpace->indexHigh;
+  if (indexed && colorSpace->lookup) {
+    lookup = (Guchar *)gmalloc((indexHigh + 1) * 4);
+    memcpy(lookup, colorSpace->lookup, (indexHigh + 1) * 4);
+  } else {
+    lookup = nullptr;
+  }
+  // The flag is carried over: only usable spaces are ever copied, and a
+  // copy of an unusable one must not pass for usable.
+  ok = colorSpace->ok;
+}
+
+GfxColorSpace::~GfxColorSpace() {
+  delete func;
+  gfree(lookup);
+}
+
+void GfxColorSpace::setMode(Object *colorSpace) {
+  if (colorSpace->isName("DeviceGray") || colorSpace->isName("G")) {
+    mode = colorModeGray;
+  } else if (colorSpace->isName("DeviceRGB") || colorSpace->isName("RGB")) {
+    mode = colorModeRGB;
+  } else if (colorSpace->isName("DeviceCMYK") || colorSpace->isName("CMYK")) {
+    mode = colorModeCMYK;
+  } else if (arrayStartsWith(colorSpace, "CalGray")) {
+    mode = colorModeGray;
+  } else if (arrayStartsWith(colorSpace, "CalRGB")) {
+    mode = colorModeRGB;
+  } else if (arrayStartsWith(colorSpace, "CalCMYK")) {
+    mode = colorModeCMYK;
+  } else {
+    ok = gFalse;
+    return;
+  }
+  numComps = numCompsOfMode(mode);
+}
+
+Guchar *GfxColorSpace::getLookupVal(int i) {
+  if (!lookup) {
+    return nullptr;
+  }
+  if (i < 0) {
+    i = 0;
+  } else if (i > indexHigh) {
+    i = indexHigh;
+  }
+  return &lookup[4 * i];
+}
+
+void GfxColorSpace::getColor(double *x, GfxColor *color) {
+  double y[4];
+
+  if (func) {
+    // Outputs the function does not have read as 0.
+    y[0] = y[1] = y[2] = y[3] = 0;
+    func->transform(x, y);
+  } else {
+    y[0] = x[0];
+    y[1] = x[1];
+    y[2] = x[2];
+    y[3] = x[3];
+  }
+
+  if (indexed) {
+    // Chosen: an index outside 0 ... indexHigh (NaN counts as 0) uses the
+    // nearest entry, because that stays inside the table and keeps the
+    // colour of the nearest valid index.
+    double v = y[0] + 0.5;
+    int i;
+    if (!(v >= 0)) {
+      i = 0;
+    } else if (v >= (double)indexHigh) {
+      i = indexHigh;
+    } else {
+      i = (int)v;
+    }
+    Guchar *p = getLookupVal(i);
+    if (!p) {
+      color->setGray(0);
+      return;
+    }
+    switch (mode) {
+    case colorModeGray:
+      color->setGray(p[0] / 255.0);
+      break;
+    case colorModeCMYK:
+      color->setCMYK(p[0] / 255.0, p[1] / 255.0, p[2] / 255.0, p[3] / 255.0);
+      break;
+    case colorModeRGB:
+      color->setRGB(p[0] / 255.0, p[1] / 255.0, p[2] / 255.0);
+      break;
+    }
+  } else {
+    switch (mode) {
+    case colorModeGray:
+      color->setGray(y[0]);
+      break;
+    case colorModeCMYK:
+      color->setCMYK(y[0], y[1], y[2], y[3]);
+      break;
+    case colorModeRGB:
+      color->setRGB(y[0], y[1], y[2]);
+      break;
+    }
+  }
+}
+
+//------------------------------------------------------------------------
+// GfxImageColorMap
+//------------------------------------------------------------------------
+
+GfxImageColorMap::GfxImageColorMap(int bits1, Object *decode, GfxColorSpace *colorSpace1) {
+  colorSpace = colorSpace1;
+  bits = bits1;
+  mode = colorSpace->getMode();
+  indexed = gFalse;
+  nComps = colorSpace->getNumPixelComps();
+  lookup = nullptr;
+  lookupEntries = 0;
+  maxPixel = 0;
+  for (int i = 0; i < 4; ++i) {
+    decodeLow[i] = 0;
+    decodeRange[i] = 0;
+  }
+  ok = gTrue;
+
+  // Chosen: BitsPerComponent outside 1 ... maxBits makes the map not ok,
+  // because the table holds 2^bits entries.
+  if (bits < 1 || bits > maxBits) {
+    ok = gFalse;
+    return;
+  }
+  maxPixel = (1 << bits) - 1;
+  if (colorSpace->isIndexed() && colorSpace->getIndexHigh() < maxPixel) {
+    maxPixel = colorSpace->getIndexHigh();
+  }
+
+  if (!decode || decode->isNull()) {
+    if (colorSpace->isIndexed()) {
+      indexed = gTrue;
+      nComps = 1;
+      decodeLow[0] = 0;
+      decodeRange[0] = maxPixel;
+    } else {
+      indexed = gFalse;
+      nComps = colorSpace->getNumColorComps();
+      for (int i = 0; i < nComps; ++i) {
+        decodeLow[i] = 0;
+        decodeRange[i] = 1;
+      }
+    }
+  } else if (decode->isArray()) {
+    nComps = decode->arrayGetLength() / 2;
+    if (nComps != colorSpace->getNumPixelComps()) {
+      ok = gFalse;
+      return;
+    }
+    indexed = colorSpace->isIndexed();
+    for (int i = 0; i < nComps; ++i) {
+      Object obj;
+      decode->arrayGet(2 * i, &obj);
+      if (!obj.isNum()) {
+        obj.free();
+        ok = gFalse;
+        return;
+      }
+      decodeLow[i] = obj.getNum();
+      obj.free();
+      decode->arrayGet(2 * i + 1, &obj);
+      if (!obj.isNum()) {
+        obj.free();
+        ok = gFalse;
+        return;
+      }
+      decodeRange[i] = obj.getNum() - decodeLow[i];
+      obj.free();
+    }
+  } else {
+    ok = gFalse;
+    return;
+  }
+
+  // The table has an entry for every byte value too, so that getColor can
+  // index it with any sample without a check: values above maxPixel
+  // repeat the entry of maxPixel.
+  // Chosen: a sample above maxPixel (an indexed image whose high index is
+  // below 2^bits - 1) takes the colour of maxPixel, because that is the
+  // nearest entry the image defines.
+  lookupEntries = maxPixel + 1 < 256 ? 256 : maxPixel + 1;
+  lookup = (double(*)[4])gmalloc(lookupEntries * (int)sizeof(*lookup));
+  if (indexed) {
+    double x[4] = {0, 0, 0, 0};
+    GfxColor color;
+    for (int i = 0; i <= maxPixel; ++i) {
+      x[0] = i;
+      colorSpace->getColor(x, &color);
+      lookup[i][0] = color.getR();
+      lookup[i][1] = color.getG();
+      lookup[i][2] = color.getB();
+      lookup[i][3] = 0;
+    }
+  } else {
+    for (int i = 0; i <= maxPixel; ++i) {
+      for (int j = 0; j < 4; ++j) {
+        lookup[i][j] = j < nComps ? decodeLow[j] + (i * decodeRange[j]) / maxPixel : 0;
+      }
+    }
+  }
+  for (int i = maxPixel + 1; i < lookupEntries; ++i) {
+    memcpy(lookup[i], lookup[maxPixel], sizeof(*lookup));
+  }
+}
+
+GfxImageColorMap::~GfxImageColorMap() {
+  delete colorSpace;
+  gfree(lookup);
+}
+
+void GfxImageColorMap::getColor(Guchar *x, GfxColor *color) {
+  if (!lookup) {
+    color->setGray(0);
+    return;
+  }
+  if (indexed) {
+    double *p = lookup[x[0]];
+    color->setRGB(p[0], p[1], p[2]);
+    return;
+  }
+  switch (mode) {
+  case colorModeGray:
+    color->setGray(lookup[x[0]][0]);
+    break;
+  case colorModeCMYK:
+    color->setCMYK(lookup[x[0]][0], lookup[x[1]][1], lookup[x[2]][2], lookup[x[3]][3]);
+    break;
+  case colorModeRGB:
+    color->setRGB(lookup[x[0]][0], lookup[x[1]][1], lookup[x[2]][2]);
+    break;
+  }
+}

@@ -1,0 +1,86 @@
+// OutputDev: the base behaviour shared by every device: the page's default
+// matrix with its inverse, the two coordinate conversions, updateAll, and
+// the image operations that consume the data of an inline image.
+#include "OutputDev.h"
+
+#include <climits>
+#include <cmath>
+
+#include "GfxState.h"
+#include "Stream.h"
+
+// Truncation toward zero, saturated at the ends of int (NaN gives 0).
+static int truncToInt(double v) {
+  if (!(v == v)) {
+    return 0;
+  }
+  if (v >= (double)INT_MAX) {
+    return INT_MAX;
+  }
+  if (v <= (double)INT_MIN) {
+    return INT_MIN;
+  }
+  return (int)v;
+}
+
+// Resets str and discards up to count bytes; stops early at the end of the
+// data so that damaged dimensions cannot make it spin.
+static void skipBytes(Stream *str, long long count) {
+  str->reset();
+  for (long long i = 0; i < count; ++i) {
+    if (str->getChar() == EOF) {
+      break;
+    }
+  }
+}
+
+void OutputDev::setDefaultCTM(double *ctm) {
+  for (int i = 0; i < 6; ++i) {
+    defaultCTM[i] = ctm[i];
+  }
+  double det = 1 / (ctm[0] * ctm[3] - ctm[1] * ctm[2]);
+  defaultInverseCTM[0] = ctm[3] * det;
+  defaultInverseCTM[1] = -ctm[1] * det;
+  defaultInverseCTM[2] = -ctm[2] * det;
+  defaultInverseCTM[3] = ctm[0] * det;
+  defaultInverseCTM[4] = (ctm[2] * ctm[5] - ctm[3] * ctm[4]) * det;
+  defaultInverseCTM[5] = (ctm[1] * ctm[4] - ctm[0] * ctm[5]) * det;
+}
+
+void OutputDev::cvtDevToUser(int dx, int dy, double *ux, double *uy) {
+  *ux = dx * defaultInverseCTM[0] + dy * defaultInverseCTM[2] + defaultInverseCTM[4];
+  *uy = dx * defaultInverseCTM[1] + dy * defaultInverseCTM[3] + defaultInverseCTM[5];
+}
+
+void OutputDev::cvtUserToDev(double ux, double uy, int *dx, int *dy) {
+  *dx = truncToInt(ux * defaultCTM[0] + uy * defaultCTM[2] + defaultCTM[4] + 0.5);
+  *dy = truncToInt(ux * defaultCTM[1] + uy * defaultCTM[3] + defaultCTM[5] + 0.5);
+}
+
+void OutputDev::updateAll(GfxState *state) {
+  updateLineDash(state);
+  updateFlatness(state);
+  updateLineJoin(state);
+  updateLineCap(state);
+  updateMiterLimit(state);
+  updateLineWidth(state);
+  updateFillColor(state);
+  updateStrokeColor(state);
+  updateFont(state);
+}
+
+void OutputDev::drawImageMask(GfxState *, Stream *str, int width, int height, GBool,
+                              GBool inlineImg) {
+  if (inlineImg) {
+    skipBytes(str, (long long)height * (((long long)width + 7) / 8));
+  }
+}
+
+void OutputDev::drawImage(GfxState *, Stream *str, int width, int height,
+                          GfxImageColorMap *colorMap, GBool inlineImg) {
+  if (inlineImg) {
+    long long rowBits =
+        (long long)width * colorMap->getNumPixelComps() * colorMap->getBits();
+    skipBytes(str, (long long)height * ((rowBits + 7) / 8));
+  }
+}

@@ -1,0 +1,130 @@
+// Params: reads the per-user configuration file into the font-directory
+// and font-name-mapping tables. Silent by design: a missing file, unknown
+// keywords and malformed lines are all ignored.
+#include "Params.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "GString.h"
+#include "gfile.h"
+#include "gmem.h"
+
+char **fontPath = nullptr;
+int fontPathLen = 0;
+int fontPathSize = 0;
+
+DevFontMapEntry *devFontMap = nullptr;
+int devFontMapLen = 0;
+int devFontMapSize = 0;
+
+// Both tables start at and grow by this many entries.
+static const int paramsGrowStep = 8;
+
+static void addFontPath(const char *dir) {
+  // There must always be room for the terminating entry.
+  if (fontPathLen + 1 >= fontPathSize) {
+    fontPathSize += paramsGrowStep;
+    fontPath = (char **)grealloc(fontPath, fontPathSize * (int)sizeof(char *));
+  }
+  fontPath[fontPathLen++] = copyString(dir);
+  fontPath[fontPathLen] = nullptr;
+}
+
+static void addDevFontMap(const char *pdfName, const char *mappedName) {
+  if (devFontMapLen + 1 >= devFontMapSize) {
+    devFontMapSize += paramsGrowStep;
+    devFontMap = (DevFontMapEntry *)grealloc(
+        devFontMap, devFontMapSize * (int)sizeof(DevFontMapEntry));
+  }
+  devFontMap[devFontMapLen].pdfName = copyString(pdfName);
+  devFontMap[devFontMapLen].mappedName = copyString(mappedName);
+  ++devFontMapLen;
+  devFontMap[devFontMapLen].pdfName = nullptr;
+  devFontMap[devFontMapLen].mappedName = nullptr;
+}
+
+// One line of the file (or a 254-byte piece of a longer one); the line is
+// changed in place.
+static void parseLine(char *line) {
+  static const char *delims = " \t\r\n";
+  char *p1 = strtok(line, delims);
+  if (!p1) {
+    return;
+  }
+  if (!strcmp(p1, "fontpath")) {
+    char *dir = strtok(nullptr, delims);
+    if (dir) {
+      addFontPath(dir);
+    }
+  } else if (!strcmp(p1, "fontmap")) {
+    char *pdfName = strtok(nullptr, delims);
+    if (!pdfName) {
+      return;
+    }
+    // The mapped name is the rest of the line: inner spaces belong to it.
+    char *rest = strtok(nullptr, "\t\r\n");
+    if (!rest) {
+      return;
+    }
+    while (*rest == ' ') {
+      ++rest;
+    }
+    char *end = rest + strlen(rest);
+    while (end > rest && end[-1] == ' ') {
+      --end;
+    }
+    *end = '\0';
+    // Chosen: a mapped name of spaces only counts as missing, because
+    // nothing is left of it once the spaces are removed.
+    if (*rest) {
+      addDevFontMap(pdfName, rest);
+    }
+  }
+}
+
+void initParams(const char *userConfigFile) {
+  fontPathSize = paramsGrowStep;
+  fontPathLen = 0;
+  fontPath = (char **)gmalloc(fontPathSize * (int)sizeof(char *));
+  fontPath[0] = nullptr;
+  devFontMapSize = paramsGrowStep;
+  devFontMapLen = 0;
+  devFontMap = (DevFontMapEntry *)gmalloc(devFontMapSize * (int)sizeof(DevFontMapEntry));
+  devFontMap[0].pdfName = nullptr;
+  devFontMap[0].mappedName = nullptr;
+
+  GString *fileName = appendToPath(getHomeDir(), userConfigFile);
+  FILE *f = fopen(fileName->getCString(), "r");
+  delete fileName;
+  if (!f) {
+    return;
+  }
+  char buf[256];
+  // Each read takes at most 254 characters; the rest of a longer line is
+  // read as a line of its own.
+  while (fgets(buf, (int)sizeof(buf) - 1, f)) {
+    parseLine(buf);
+  }
+  fclose(f);
+}
+
+void freeParams() {
+  if (fontPath) {
+    for (int i = 0; i < fontPathLen; ++i) {
+      gfree(fontPath[i]);
+    }
+    gfree(fontPath);
+    fontPath = nullptr;
+  }
+  fontPathLen = fontPathSize = 0;
+  if (devFontMap) {
+    for (int i = 0; i < devFontMapLen; ++i) {
+      gfree(devFontMap[i].pdfName);
+      gfree(devFontMap[i].mappedName);
+    }
+    gfree(devFontMap);
+    devFontMap = nullptr;
+  }
+  devFontMapLen = devFontMapSize = 0;
+}
