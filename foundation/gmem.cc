@@ -23,6 +23,7 @@ void *gmalloc(int size) {
 }
 
 void *grealloc(void *p, int size) {
+  // Chosen: a negative size acts like 0 (p released, null), as in gmalloc.
   if (size <= 0) {
     if (p) {
       free(p);

@@ -13,8 +13,10 @@ static ArgSpec *findArg(ArgSpec *table, const char *arg) {
   return nullptr;
 }
 
+// Chosen: only the *argc entries are moved (a terminating null after them is
+// not touched), because a caller's vector need not have one.
 static void removeArgs(int *argc, char *argv[], int i, int n) {
-  for (int j = i + n; j <= *argc; ++j) {
+  for (int j = i + n; j < *argc; ++j) {
     argv[j - n] = argv[j];
   }
   *argc -= n;

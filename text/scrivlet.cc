@@ -34,9 +34,11 @@ static const char *versionString = "0.90";
 // anything else gets ".txt" appended.
 static GString *makeTextFileName(GString *fileName) {
   int n = fileName->getLength();
-  const char *p = fileName->getCString() + n - 4;
-  if (n >= 4 && (!strcmp(p, ".pdf") || !strcmp(p, ".PDF"))) {
-    return (new GString(fileName->getCString(), n - 4))->append(".txt");
+  if (n >= 4) {
+    const char *p = fileName->getCString() + n - 4;
+    if (!strcmp(p, ".pdf") || !strcmp(p, ".PDF")) {
+      return (new GString(fileName->getCString(), n - 4))->append(".txt");
+    }
   }
   return fileName->copy()->append(".txt");
 }
@@ -49,10 +51,16 @@ int main(int argc, char *argv[]) {
     return 1;
   }
   GString *fileName = new GString(argv[1]);
+
   errorInit();
+  xref = nullptr;
 
   GString *textFileName = argc == 3 ? new GString(argv[2]) : makeTextFileName(fileName);
-  xref = nullptr;
+  if (firstPage < 1) {
+    firstPage = 1;
+  }
+  // Japanese text is always written as EUC-JP, so -eucjp only adds 7-bit output.
+  useASCII7 = useASCII7 || useEUCJP;
 
   delete textFileName;
   delete fileName;

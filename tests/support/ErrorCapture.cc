@@ -6,17 +6,17 @@
 
 #include "Error.h"
 
+// Reads the file through its descriptor, bypassing the stdio buffer: only
+// what was really written (flushed) is seen.
 static std::string readWholeFile(FILE *f) {
   std::string out;
-  fflush(f);
-  long end = ftell(f);
-  rewind(f);
   char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof(buf), f)) > 0) {
-    out.append(buf, n);
+  ssize_t n;
+  off_t pos = 0;
+  while ((n = pread(fileno(f), buf, sizeof(buf), pos)) > 0) {
+    out.append(buf, (size_t)n);
+    pos += n;
   }
-  fseek(f, end, SEEK_SET);
   return out;
 }
 
@@ -74,8 +74,6 @@ std::string FdCapture::finish() {
     fflush(fd == 1 ? stdout : stderr);
     dup2(savedFd, fd);
     close(savedFd);
-    // The redirected descriptor shared tmp's file offset: read from the start.
-    fseek(tmp, 0, SEEK_END);
     captured = readWholeFile(tmp);
   }
   return captured;

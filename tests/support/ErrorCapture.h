@@ -20,7 +20,7 @@ public:
   ErrorCapture(const ErrorCapture &) = delete;
   ErrorCapture &operator=(const ErrorCapture &) = delete;
 
-  // Everything written so far, byte for byte.
+  // Everything written (and flushed) so far, byte for byte.
   std::string text() const;
   // The lines written so far, without their "\n". A last line without a
   // newline is returned as well.
