@@ -1,0 +1,173 @@
+// End-to-end runs of the built programs. Each row runs one program with its
+// arguments in a fresh working directory (also its HOME, so no personal
+// configuration file interferes) and compares, byte for byte: the exit
+// status, the standard error and output streams against golden files, and
+// every file the run created against its golden file. A run that creates
+// any file not listed fails.
+//
+// Adding a case: a row in `toolCases`; goldens go under tests/data/ (paths in
+// a row are relative to it). Running the tests with VELLIX_UPDATE_GOLDEN=1
+// writes the actual results over the goldens instead of comparing (review
+// the diff before committing).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/RunProgram.h"
+#include "support/TempFile.h"
+
+namespace {
+
+enum Tool { scrivlet, pictorn };
+
+struct ToolCase {
+  const char *name;
+  Tool tool;
+  // "@DATA@" in an argument stands for the tests/data directory.
+  std::vector<std::string> args;
+  int exitStatus;
+  // Goldens relative to tests/data; null: the stream must stay empty.
+  const char *stderrGolden;
+  const char *stdoutGolden;
+  // Files copied into the working directory first: {from (in tests/data), to}.
+  std::vector<std::pair<std::string, std::string>> inputs;
+  // Files the run must create: {name in the working directory, golden}.
+  std::vector<std::pair<std::string, std::string>> outputs;
+};
+
+const char *const scrivletUsage = "tools/scrivlet-usage.err";
+const char *const pictornUsage = "tools/pictorn-usage.err";
+
+const ToolCase toolCases[] = {
+    // Bad command lines: version line, usage listing, status 1, no file.
+    {"ScrivletNoArguments", scrivlet, {}, 1, scrivletUsage, nullptr, {}, {}},
+    {"ScrivletDashH", scrivlet, {"-h"}, 1, scrivletUsage, nullptr, {}, {}},
+    {"ScrivletDashHelp", scrivlet, {"-help"}, 1, scrivletUsage, nullptr, {}, {}},
+    {"ScrivletHelpWithValidArguments",
+     scrivlet,
+     {"-h", "in.pdf", "out.txt"},
+     1,
+     scrivletUsage,
+     nullptr,
+     {},
+     {}},
+    {"ScrivletThreePositionals", scrivlet, {"a", "b", "c"}, 1, scrivletUsage, nullptr, {}, {}},
+    {"ScrivletFirstPageNotANumber", scrivlet, {"-f", "abc", "x.pdf"}, 1, scrivletUsage, nullptr, {}, {}},
+    {"ScrivletLastPageMissing", scrivlet, {"x.pdf", "-l"}, 1, scrivletUsage, nullptr, {}, {}},
+    {"ScrivletLastPageTrailingJunk", scrivlet, {"-l", "3x", "x.pdf"}, 1, scrivletUsage, nullptr, {}, {}},
+    {"ScrivletUnknownOptionCountsAsPositional",
+     scrivlet,
+     {"-zzz", "x.pdf", "x.txt"},
+     1,
+     scrivletUsage,
+     nullptr,
+     {},
+     {}},
+    {"ScrivletOptionsOnly", scrivlet, {"-q", "-raw", "-ascii7"}, 1, scrivletUsage, nullptr, {}, {}},
+    {"ScrivletQuietDoesNotHideUsage", scrivlet, {"-q", "-h", "x.pdf"}, 1, scrivletUsage, nullptr, {}, {}},
+    {"PictornOnePositional", pictorn, {"x.pdf"}, 1, pictornUsage, nullptr, {}, {}},
+    {"PictornNoArguments", pictorn, {}, 1, pictornUsage, nullptr, {}, {}},
+    {"PictornDashH", pictorn, {"-h", "x.pdf", "root"}, 1, pictornUsage, nullptr, {}, {}},
+    {"PictornDashHelp", pictorn, {"-help"}, 1, pictornUsage, nullptr, {}, {}},
+    {"PictornThreePositionals", pictorn, {"a", "b", "c"}, 1, pictornUsage, nullptr, {}, {}},
+    {"PictornFirstPageNotANumber", pictorn, {"-f", "abc", "x.pdf", "root"}, 1, pictornUsage, nullptr, {}, {}},
+    {"PictornTextToolOptionIsPositional", pictorn, {"-raw", "x.pdf", "root"}, 1, pictornUsage, nullptr, {}, {}},
+};
+
+std::string dataDir() { return TEST_DATA_DIR; }
+
+std::string expand(const std::string &arg) {
+  std::string out = arg;
+  const std::string key = "@DATA@";
+  for (size_t p; (p = out.find(key)) != std::string::npos;) {
+    out.replace(p, key.size(), dataDir());
+  }
+  return out;
+}
+
+bool updating() {
+  const char *u = getenv("VELLIX_UPDATE_GOLDEN");
+  return u && *u && std::string(u) != "0";
+}
+
+// Compares actual with the golden file (or rewrites it when updating).
+void checkGolden(const std::string &what, const std::string &actual, const char *golden) {
+  if (!golden) {
+    EXPECT_EQ(actual, "") << what << " should be empty";
+    return;
+  }
+  std::string path = dataDir() + "/" + golden;
+  if (updating()) {
+    ASSERT_TRUE(writeFile(path, actual)) << path;
+    return;
+  }
+  bool ok;
+  std::string expected = readFile(path, &ok);
+  ASSERT_TRUE(ok) << "missing golden " << path;
+  EXPECT_EQ(actual, expected) << what << " differs from " << golden;
+}
+
+class CommandLineTest : public testing::TestWithParam<ToolCase> {};
+
+TEST_P(CommandLineTest, MatchesGoldens) {
+  const ToolCase &c = GetParam();
+  TempDir work;
+  std::set<std::string> expectedFiles;
+  for (const auto &in : c.inputs) {
+    bool ok;
+    std::string data = readFile(dataDir() + "/" + in.first, &ok);
+    ASSERT_TRUE(ok) << "missing input " << in.first;
+    ASSERT_TRUE(writeFile(work.file(in.second), data));
+    expectedFiles.insert(in.second);
+  }
+  std::vector<std::string> args;
+  for (const auto &a : c.args) args.push_back(expand(a));
+
+  RunOptions opts;
+  opts.workDir = work.path();
+  opts.env = {{"HOME", work.path().c_str()}};
+  RunResult r = runProgram(c.tool == scrivlet ? SCRIVLET_PATH : PICTORN_PATH, args, opts);
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitStatus, c.exitStatus);
+  checkGolden("standard error", r.err, c.stderrGolden);
+  checkGolden("standard output", r.out, c.stdoutGolden);
+
+  for (const auto &out : c.outputs) {
+    bool ok;
+    std::string data = readFile(work.file(out.first), &ok);
+    EXPECT_TRUE(ok) << out.first << " was not created";
+    if (ok) {
+      checkGolden(out.first, data, out.second.c_str());
+    }
+    expectedFiles.insert(out.first);
+  }
+  std::vector<std::string> present = work.list();
+  EXPECT_EQ(std::set<std::string>(present.begin(), present.end()), expectedFiles)
+      << "files in the working directory";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CommandLineTest, testing::ValuesIn(toolCases),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+// The goldens themselves: every option line has its colon in the column the
+// longest option name sets (scrivlet: -ascii7, pictorn: -help).
+TEST(CommandLineGoldens, UsageColonsAlign) {
+  for (auto g : {std::make_pair(scrivletUsage, 18u), std::make_pair(pictornUsage, 16u)}) {
+    std::string text = readFile(dataDir() + "/" + g.first);
+    size_t start = 0;
+    int line = 0;
+    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1, ++line) {
+      if (line >= 2) {
+        EXPECT_EQ(text.substr(start, nl - start).find(':'), g.second) << g.first << " line " << line;
+      }
+    }
+    EXPECT_GT(line, 2);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+// The text tool's own start-up logic, tested inside the unit test binary:
+// its main module is compiled here with its entry point renamed.
+#include <gtest/gtest.h>
+
+#define main scrivletMain
+#include "../text/scrivlet.cc"
+#undef main
+
+#include <string>
+
+namespace {
+
+struct NameCase {
+  const char *name;
+  const char *pdfName;
+  const char *textName;
+};
+
+const NameCase nameCases[] = {
+    {"LowerPdf", "report.pdf", "report.txt"},
+    {"UpperPdf", "REPORT.PDF", "REPORT.txt"},
+    {"NoExtension", "report", "report.txt"},
+    {"ShortExtension", "x.pd", "x.pd.txt"},
+    {"MixedCaseKept", "a.Pdf", "a.Pdf.txt"},
+    {"OtherMixedCaseKept", "a.pDF", "a.pDF.txt"},
+    {"OnlyTheExtension", ".pdf", ".txt"},
+    {"ThreeCharacters", "pdf", "pdf.txt"},
+    {"Empty", "", ".txt"},
+    {"DirectoryKept", "dir.pdf/in.pdf", "dir.pdf/in.txt"},
+    {"PdfInsideName", "a.pdf.bak", "a.pdf.bak.txt"},
+};
+
+class TextFileNameTest : public testing::TestWithParam<NameCase> {};
+
+TEST_P(TextFileNameTest, Derived) {
+  GString pdf(GetParam().pdfName);
+  GString *text = makeTextFileName(&pdf);
+  EXPECT_STREQ(text->getCString(), GetParam().textName);
+  EXPECT_STREQ(pdf.getCString(), GetParam().pdfName);
+  delete text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TextFileNameTest, testing::ValuesIn(nameCases),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+}  // namespace
