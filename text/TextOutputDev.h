@@ -1,5 +1,169 @@
-// TextOutputDev: the text device and its page layout.
+// TextOutputDev: the text device and its page layout. TextString is one run
+// of characters of one text-showing operation; TextPage gathers the runs of a
+// page in reading order, merges the runs of each line and writes the page as
+// lines of ISO Latin-1, 7-bit ASCII or EUC-JP text.
 #ifndef TEXTOUTPUTDEV_H
 #define TEXTOUTPUTDEV_H
+
+#include <cstdio>
+
+#include "FontEncoding.h"
+#include "GString.h"
+#include "GfxFont.h"
+#include "GfxState.h"
+#include "OutputDev.h"
+#include "gtypes.h"
+
+// Glyph names of the output encodings (TextEncodingTables.cc), by code; a
+// null entry has no name. Latin-1 codes 256-278 and 7-bit codes 128-210 are
+// written as replacement strings.
+extern const char *const isoLatin1EncodingNames[279];
+extern const char *const ascii7EncodingNames[211];
+// Name-to-code lookups over the two tables (for getCharCode only).
+extern FontEncoding isoLatin1Encoding;
+extern FontEncoding ascii7Encoding;
+
+//------------------------------------------------------------------------
+// TextString
+//------------------------------------------------------------------------
+
+// One run of output bytes with its box in device space (y grows downwards)
+// and the right edge of the character behind each byte.
+class TextString {
+public:
+  // An empty run at the current text position of state.
+  TextString(GfxState *state, GBool hexNamesA);
+  ~TextString();
+  TextString(const TextString &) = delete;
+  TextString &operator=(const TextString &) = delete;
+
+  // Adds one character of an 8-bit font; (x, y) is its origin and (dx, dy)
+  // its advance, both already in device space.
+  void addChar(GfxState *state, double x, double y, double dx, double dy,
+               Guchar c, GBool useASCII7);
+  // The same for one character (CID) of a 16-bit font.
+  void addChar16(GfxState *state, double x, double y, double dx, double dy,
+                 int c, GfxFontCharSet16 charSet);
+
+  double getLeft() const { return left; }
+  double getRight() const { return right; }
+  double getTop() const { return top; }
+  double getBottom() const { return bottom; }
+  int getColumn() const { return column; }
+  GString *getText() const { return text; }
+  // Right edge of byte i of the text, 0 <= i < text length.
+  double getCharRight(int i) const { return charRight[i]; }
+  TextString *getNextYX() const { return nextYX; }
+  TextString *getNextXY() const { return nextXY; }
+  GBool getHexNames() const { return hexNames; }
+
+private:
+  // Makes room in charRight for n entries (capacity in steps of 16).
+  void growCharRight(int oldLen, int newLen);
+
+  double left, right;
+  double top, bottom;
+  int column;
+  GString *text;
+  double *charRight;
+  TextString *nextYX;
+  TextString *nextXY;
+  GBool hexNames;
+
+  friend class TextPage;
+};
+
+//------------------------------------------------------------------------
+// TextPage
+//------------------------------------------------------------------------
+
+// The runs of one page. Per page: clear(), then beginString / addChar or
+// addChar16 / endString groups, then coalesce() and dump().
+class TextPage {
+public:
+  TextPage(GBool useASCII7A, GBool rawOrderA);
+  ~TextPage();
+  TextPage(const TextPage &) = delete;
+  TextPage &operator=(const TextPage &) = delete;
+
+  // Starts a run at the current text position; s is not used.
+  void beginString(GfxState *state, GString *s, GBool hexNames);
+  // Adds one character, in user space as the interpreter reports it; a gap
+  // to the right wider than a tenth of the run's height splits the run.
+  void addChar(GfxState *state, double x, double y, double dx, double dy,
+               Guchar c);
+  void addChar16(GfxState *state, double x, double y, double dx, double dy,
+                 int c, GfxFontCharSet16 charSet);
+  // Finishes the current run and links it into reading order.
+  void endString();
+  // Merges neighbouring runs of one line; once per page, after the last run.
+  void coalesce();
+  // Writes the page's text to f.
+  void dump(FILE *f);
+  // Drops every run, the current one included.
+  void clear();
+
+  // Head of the reading-order list (runs linked by getNextYX).
+  TextString *getFirstYX() const { return firstYX; }
+  // Head of the left-to-right list; valid between dump() and clear().
+  TextString *getFirstXY() const { return firstXY; }
+
+private:
+  // Whether run s goes before run p in reading order.
+  static GBool goesBefore(const TextString *s, const TextString *p);
+  // Maps the origin and advance to device space, checks for a gap and makes
+  // sure there is a current run; fills in the device values.
+  void prepareChar(GfxState *state, double x, double y, double dx, double dy,
+                   double *x1, double *y1, double *w, double *h);
+
+  GBool useASCII7;
+  GBool rawOrder;
+  TextString *current;
+  TextString *firstYX;
+  TextString *firstXY;
+  TextString *insertAfter;
+  TextString *insertBefore;
+};
+
+//------------------------------------------------------------------------
+// TextOutputDev
+//------------------------------------------------------------------------
+
+class TextOutputDev : public OutputDev {
+public:
+  // Opens fileName for writing in text mode ("-": the standard output
+  // stream, which is never closed). A file that cannot be created is
+  // reported; isOk() is then false and the device has no page.
+  TextOutputDev(const char *fileName, GBool useASCII7, GBool rawOrderA);
+  // Closes the file if the device opened it.
+  ~TextOutputDev() override;
+
+  GBool upsideDown() override { return gTrue; }
+  GBool useDrawChar() override { return gTrue; }
+
+  void startPage(int pageNum, GfxState *state) override;
+  // Writes the page's text, then the page separator "\n\f\n\n".
+  void endPage() override;
+
+  // Notes whether the new font names its glyphs with hexadecimal codes.
+  void updateFont(GfxState *state) override;
+
+  void beginString(GfxState *state, GString *s) override;
+  void endString(GfxState *state) override;
+  void drawChar(GfxState *state, double x, double y, double dx, double dy,
+                Guchar c) override;
+  void drawChar16(GfxState *state, double x, double y, double dx, double dy,
+                  int c) override;
+
+  virtual GBool isOk() { return ok; }
+
+private:
+  FILE *outFile;
+  GBool ownsFile;
+  TextPage *page;
+  GBool rawOrder;
+  GBool hexNames;
+  GBool ok;
+};
 
 #endif
