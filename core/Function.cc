@@ -235,10 +235,13 @@ void Function::transform(double *in, double *out) {
     return;
   }
 
-  double e = (in[0] - domain[0][0]) / (domain[0][1] - domain[0][0]) *
-                 (encode[0][1] - encode[0][0]) +
-             encode[0][0];
-  // NaN (an empty domain, for one) selects the first sample.
+  double width = domain[0][1] - domain[0][0];
+  // Chosen: an empty domain maps every input to the start of the encode
+  // interval, because the input cannot be placed within it.
+  double e = width != 0 ? (in[0] - domain[0][0]) / width * (encode[0][1] - encode[0][0]) +
+                              encode[0][0]
+                        : encode[0][0];
+  // NaN selects the first sample.
   if (!(e >= 0)) {
     e = 0;
   } else if (e > sampleSize[0] - 1) {

@@ -1,0 +1,146 @@
+// Image colour maps (GfxImageColorMap, declared in GfxState.h).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "GfxState.h"
+#include "core/GfxTestObjects.h"
+#include "support/ErrorCapture.h"
+
+using gfxtest::parseObj;
+
+namespace {
+
+// The map over a colour space written as text; decode "" means none.
+static GfxImageColorMap *makeMap(int bits, const char *decode, const char *space) {
+  Object csObj, decodeObj;
+  parseObj(space, &csObj);
+  GfxColorSpace *cs = new GfxColorSpace(&csObj);
+  csObj.free();
+  if (*decode) {
+    parseObj(decode, &decodeObj);
+  } else {
+    decodeObj.initNull();
+  }
+  GfxImageColorMap *map = new GfxImageColorMap(bits, &decodeObj, cs);
+  decodeObj.free();
+  return map;
+}
+
+struct PixelCase {
+  const char *name;
+  int bits;
+  const char *decode;
+  const char *space;
+  Guchar pixel[4];
+  double r, g, b;
+};
+
+static const PixelCase pixelCases[] = {
+    {"Gray8Max", 8, "", "/DeviceGray", {255}, 1, 1, 1},
+    {"Gray8Fifth", 8, "", "/DeviceGray", {51}, 0.2, 0.2, 0.2},
+    {"Gray8InvertedDecode", 8, "[1 0]", "/DeviceGray", {0}, 1, 1, 1},
+    {"Gray1One", 1, "", "/G", {1}, 1, 1, 1},
+    {"Gray4Five", 4, "", "/DeviceGray", {5}, 1 / 3.0, 1 / 3.0, 1 / 3.0},
+    {"Gray1PixelAboveMaxRepeatsMax", 1, "", "/G", {200}, 1, 1, 1},
+    {"RGB8", 8, "", "/DeviceRGB", {255, 0, 51}, 1, 0, 0.2},
+    {"RGB8Decode", 8, "[0 1 1 0 0 0.5]", "/DeviceRGB", {255, 255, 255}, 1, 0, 0.5},
+    {"CMYK8", 8, "", "/DeviceCMYK", {0, 51, 255, 0}, 1, 0.8, 0},
+    {"CMYK8Black", 8, "", "/DeviceCMYK", {0, 0, 0, 255}, 0, 0, 0},
+    {"Indexed8", 8, "", "[/Indexed /DeviceRGB 1 <ff0000 0000ff>]", {1}, 0, 0, 1},
+    // Decode values are not applied to indices.
+    {"IndexedDecodeIgnored", 8, "[0 255]", "[/Indexed /DeviceRGB 1 <ff0000 0000ff>]", {0}, 1, 0, 0},
+    {"IndexedPixelAboveHighUsesLast", 8, "", "[/Indexed /DeviceRGB 1 <ff0000 0000ff>]", {200},
+     0, 0, 1},
+    {"IndexedOverCMYK", 2, "", "[/Indexed /DeviceCMYK 1 <00000000 000000ff>]", {1}, 0, 0, 0},
+    {"SeparationReadsAlternateComponents", 8, "", "[/Separation /S /DeviceRGB]", {0, 255, 0},
+     0, 1, 0},
+};
+
+class GfxImageColorMapPixelTest : public testing::TestWithParam<PixelCase> {};
+
+TEST_P(GfxImageColorMapPixelTest, MapsPixel) {
+  const PixelCase &c = GetParam();
+  ErrorCapture errors;  // a Separation without a function reports it
+  GfxImageColorMap *map = makeMap(c.bits, c.decode, c.space);
+  ASSERT_TRUE(map->isOk());
+  Guchar pixel[4] = {c.pixel[0], c.pixel[1], c.pixel[2], c.pixel[3]};
+  GfxColor color;
+  map->getColor(pixel, &color);
+  EXPECT_NEAR(color.getR(), c.r, 1e-12);
+  EXPECT_NEAR(color.getG(), c.g, 1e-12);
+  EXPECT_NEAR(color.getB(), c.b, 1e-12);
+  delete map;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GfxImageColorMapPixelTest, testing::ValuesIn(pixelCases),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+struct RefusalCase {
+  const char *name;
+  int bits;
+  const char *decode;
+  const char *space;
+};
+
+static const RefusalCase refusalCases[] = {
+    {"RGBWithFourDecodeNumbers", 8, "[0 1 0 1]", "/DeviceRGB"},
+    {"IndexedWithTwoComponentDecode", 8, "[0 1 0 1]", "[/Indexed /G 1 <00ff>]"},
+    {"DecodeWithName", 8, "[0 /a]", "/DeviceGray"},
+    {"DecodeNotArray", 8, "5", "/DeviceGray"},
+    {"ZeroBits", 0, "", "/DeviceGray"},
+    {"NegativeBits", -3, "", "/DeviceGray"},
+    {"HugeBits", 31, "", "/DeviceGray"},
+};
+
+class GfxImageColorMapRefusalTest : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(GfxImageColorMapRefusalTest, IsNotOk) {
+  const RefusalCase &c = GetParam();
+  GfxImageColorMap *map = makeMap(c.bits, c.decode, c.space);
+  EXPECT_FALSE(map->isOk());
+  delete map;  // also releases the colour space
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GfxImageColorMapRefusalTest, testing::ValuesIn(refusalCases),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+TEST(GfxImageColorMap, IndexedTableStopsAtHighIndex) {
+  GfxImageColorMap *map = makeMap(4, "", "[/Indexed /G 9 <00112233445566778899>]");
+  ASSERT_TRUE(map->isOk());
+  EXPECT_EQ(map->getMaxPixel(), 9);  // 10 entries, not 16
+  EXPECT_EQ(map->getNumPixelComps(), 1);
+  EXPECT_EQ(map->getBits(), 4);
+  EXPECT_EQ(map->getDecodeLow(0), 0);
+  EXPECT_EQ(map->getDecodeHigh(0), 9);
+  delete map;
+
+  map = makeMap(2, "", "[/Indexed /G 9 <00112233445566778899>]");
+  EXPECT_EQ(map->getMaxPixel(), 3);  // 2^bits - 1 is the smaller
+  delete map;
+}
+
+TEST(GfxImageColorMap, DecodeAccessors) {
+  GfxImageColorMap *map = makeMap(8, "[1 0 0.25 0.75 0 1]", "/DeviceRGB");
+  ASSERT_TRUE(map->isOk());
+  EXPECT_EQ(map->getNumPixelComps(), 3);
+  EXPECT_EQ(map->getDecodeLow(0), 1);
+  EXPECT_EQ(map->getDecodeHigh(0), 0);
+  EXPECT_EQ(map->getDecodeLow(1), 0.25);
+  EXPECT_EQ(map->getDecodeHigh(1), 0.75);
+  EXPECT_EQ(map->getColorSpace()->getMode(), colorModeRGB);
+  delete map;
+}
+
+TEST(GfxImageColorMap, SixteenBitTableCoversEverySample) {
+  GfxImageColorMap *map = makeMap(16, "", "/DeviceGray");
+  ASSERT_TRUE(map->isOk());
+  EXPECT_EQ(map->getMaxPixel(), 65535);
+  Guchar pixel[1] = {255};
+  GfxColor c;
+  map->getColor(pixel, &c);
+  EXPECT_NEAR(c.getR(), 255 / 65535.0, 1e-12);
+  delete map;
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+#include "Params.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/TempFile.h"
+
+namespace {
+
+// Points HOME at a fresh directory holding the given ".vellixrc" for the
+// test's lifetime, and runs initParams on it.
+class ParamsTest : public testing::Test {
+protected:
+  void load(const std::string &contents) {
+    writeFile(home.file(".vellixrc"), contents);
+    initParams(".vellixrc");
+  }
+  void SetUp() override {
+    const char *old = getenv("HOME");
+    hadHome = old != nullptr;
+    if (old) {
+      oldHome = old;
+    }
+    setenv("HOME", home.path().c_str(), 1);
+  }
+  void TearDown() override {
+    freeParams();
+    if (hadHome) {
+      setenv("HOME", oldHome.c_str(), 1);
+    } else {
+      unsetenv("HOME");
+    }
+  }
+  static std::vector<std::string> paths() {
+    std::vector<std::string> v;
+    for (int i = 0; i < fontPathLen; ++i) {
+      v.push_back(fontPath[i]);
+    }
+    EXPECT_EQ(fontPath[fontPathLen], nullptr);
+    return v;
+  }
+
+  TempDir home;
+  bool hadHome = false;
+  std::string oldHome;
+};
+
+TEST_F(ParamsTest, MissingFileLeavesEmptyTables) {
+  initParams(".vellixrc");
+  EXPECT_EQ(fontPathLen, 0);
+  EXPECT_EQ(fontPathSize, 8);
+  EXPECT_EQ(fontPath[0], nullptr);
+  EXPECT_EQ(devFontMapLen, 0);
+  EXPECT_EQ(devFontMapSize, 8);
+  EXPECT_EQ(devFontMap[0].pdfName, nullptr);
+}
+
+TEST_F(ParamsTest, FontPathLinesInOrder) {
+  load("fontpath /usr/share/fonts\nfontpath\t/opt/fonts  \n");
+  EXPECT_EQ(paths(), (std::vector<std::string>{"/usr/share/fonts", "/opt/fonts"}));
+}
+
+TEST_F(ParamsTest, NineFontPathsGrowTheTableOnce) {
+  std::string text;
+  for (int i = 0; i < 9; ++i) {
+    text += "fontpath /d" + std::to_string(i) + "\n";
+    if (i == 6) {
+      // After seven entries the table is still at its first size.
+      writeFile(home.file(".vellixrc"), text);
+      initParams(".vellixrc");
+      EXPECT_EQ(fontPathLen, 7);
+      EXPECT_EQ(fontPathSize, 8);
+      freeParams();
+    }
+  }
+  load(text);
+  EXPECT_EQ(fontPathSize, 16);
+  std::vector<std::string> p = paths();
+  ASSERT_EQ(p.size(), 9u);
+  EXPECT_EQ(p[0], "/d0");
+  EXPECT_EQ(p[8], "/d8");
+}
+
+TEST_F(ParamsTest, EightFontPathsAlreadyGrow) {
+  std::string text;
+  for (int i = 0; i < 8; ++i) {
+    text += "fontpath /d" + std::to_string(i) + "\n";
+  }
+  load(text);
+  EXPECT_EQ(fontPathLen, 8);
+  EXPECT_EQ(fontPathSize, 16);
+}
+
+TEST_F(ParamsTest, FontMapKeepsInnerSpacesOnly) {
+  load("fontmap Helv  Nimbus Sans Regular  \n"
+       "fontmap Tms\tTimes Roman\tignored\r\n"
+       "fontmap Lonely\n"
+       "fontmap Blank    \n"
+       "fontmap\n");
+  ASSERT_EQ(devFontMapLen, 2);
+  EXPECT_STREQ(devFontMap[0].pdfName, "Helv");
+  EXPECT_STREQ(devFontMap[0].mappedName, "Nimbus Sans Regular");
+  EXPECT_STREQ(devFontMap[1].pdfName, "Tms");
+  EXPECT_STREQ(devFontMap[1].mappedName, "Times Roman");
+  EXPECT_EQ(devFontMap[2].pdfName, nullptr);
+}
+
+TEST_F(ParamsTest, OtherLinesAreIgnored) {
+  load("# fontpath /commented\n"
+       "\n"
+       "   \t\n"
+       "FontPath /upper\n"
+       "fontpaths /longer\n"
+       "fontpath\n"
+       "fontpath /first /second\n"
+       "  fontpath /indented\n");
+  EXPECT_EQ(paths(), (std::vector<std::string>{"/first", "/indented"}));
+  EXPECT_EQ(devFontMapLen, 0);
+}
+
+TEST_F(ParamsTest, LongLineIsReadInPieces) {
+  // 254 characters per read: the tail of an over-long line becomes a line
+  // of its own, here a "fontpath" line.
+  std::string pad(254 - 1, 'x');
+  load("#" + pad + "fontpath /tail\n");
+  EXPECT_EQ(paths(), (std::vector<std::string>{"/tail"}));
+}
+
+TEST_F(ParamsTest, LastLineWithoutNewline) {
+  load("fontpath /a\nfontpath /b");
+  EXPECT_EQ(paths(), (std::vector<std::string>{"/a", "/b"}));
+}
+
+TEST_F(ParamsTest, NoHomeUsesCurrentDirectoryViaAccount) {
+  // With HOME unset the account entry decides; the file is then looked for
+  // there, so a missing file simply leaves the tables empty.
+  unsetenv("HOME");
+  initParams(".vellixrc-does-not-exist");
+  EXPECT_EQ(fontPathLen, 0);
+}
+
+}  // namespace
