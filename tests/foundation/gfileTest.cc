@@ -18,6 +18,9 @@ struct PathCase {
   const char *result;
 };
 
+// Test names in listings show just the row name.
+void PrintTo(const PathCase &c, std::ostream *os) { *os << c.name; }
+
 const PathCase pathCases[] = {
     {"JoinAddsSlash", "/home/u", ".vellixrc", "/home/u/.vellixrc"},
     {"JoinAfterTrailingSlash", "/home/u/", ".vellixrc", "/home/u/.vellixrc"},

@@ -39,6 +39,9 @@ struct ParseCase {
   const char *s;
 };
 
+// Test names in listings show just the row name.
+void PrintTo(const ParseCase &c, std::ostream *os) { *os << c.name; }
+
 const ParseCase parseCases[] = {
     {"IntThenPositional", {"-f", "3", "in.pdf"}, true, {"in.pdf"}, 3, 0, -1, "???"},
     {"IntBadValueStaysPositional", {"-f", "x", "in.pdf"}, false, {"x", "in.pdf"}, 77, 0, -1, "???"},

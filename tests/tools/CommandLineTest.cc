@@ -39,6 +39,9 @@ struct ToolCase {
   std::vector<std::pair<std::string, std::string>> outputs;
 };
 
+// Test names in listings show just the row name.
+void PrintTo(const ToolCase &c, std::ostream *os) { *os << c.name; }
+
 const char *const scrivletUsage = "tools/scrivlet-usage.err";
 const char *const pictornUsage = "tools/pictorn-usage.err";
 

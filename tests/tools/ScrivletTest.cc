@@ -16,6 +16,9 @@ struct NameCase {
   const char *textName;
 };
 
+// Test names in listings show just the row name.
+void PrintTo(const NameCase &c, std::ostream *os) { *os << c.name; }
+
 const NameCase nameCases[] = {
     {"LowerPdf", "report.pdf", "report.txt"},
     {"UpperPdf", "REPORT.PDF", "REPORT.txt"},
