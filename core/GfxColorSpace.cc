@@ -290,7 +290,8 @@ GfxImageColorMap::GfxImageColorMap(int bits1, Object *decode, GfxColorSpace *col
     maxPixel = colorSpace->getIndexHigh();
   }
 
-  if (!decode || decode->isNull()) {
+  // No object at all counts as the null object.
+  if (!decode || decode->isNull() || decode->isNone()) {
     if (colorSpace->isIndexed()) {
       indexed = gTrue;
       nComps = 1;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -134,12 +136,26 @@ TEST_F(ParamsTest, LastLineWithoutNewline) {
   EXPECT_EQ(paths(), (std::vector<std::string>{"/a", "/b"}));
 }
 
-TEST_F(ParamsTest, NoHomeUsesCurrentDirectoryViaAccount) {
-  // With HOME unset the account entry decides; the file is then looked for
-  // there, so a missing file simply leaves the tables empty.
+TEST_F(ParamsTest, WithoutHomeOrAccountReadsCurrentDirectory) {
+  // No HOME and a user name without an account entry: the home directory
+  // is ".", so the file is found in the current directory.
+  const char *oldUser = getenv("USER");
+  std::string savedUser = oldUser ? oldUser : "";
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
   unsetenv("HOME");
-  initParams(".vellixrc-does-not-exist");
-  EXPECT_EQ(fontPathLen, 0);
+  setenv("USER", "no-such-account-for-vellix-tests", 1);
+  TempDir here;
+  writeFile(here.file(".vellixrc"), "fontpath /from/cwd\n");
+  ASSERT_EQ(chdir(here.path().c_str()), 0);
+  initParams(".vellixrc");
+  ASSERT_EQ(chdir(cwd), 0);
+  if (oldUser) {
+    setenv("USER", savedUser.c_str(), 1);
+  } else {
+    unsetenv("USER");
+  }
+  EXPECT_EQ(paths(), (std::vector<std::string>{"/from/cwd"}));
 }
 
 }  // namespace
