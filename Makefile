@@ -1,17 +1,21 @@
 # Entry points: `make run` extracts the sample document's text, `make test` builds and runs every test.
 BUILD ?= build
 JOBS ?= 2
+MAKEFLAGS += --no-print-directory
 
-.PHONY: all build run test bench clean
+.PHONY: all configure build run test bench clean
 
 all: build
 
-build:
+configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
-run: build
-	./$(BUILD)/scrivlet samples/sample.pdf -
+run: configure
+	cmake --build $(BUILD) -j$(JOBS) --target scrivlet
+	$(BUILD)/scrivlet samples/sample.pdf -
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)

@@ -79,6 +79,9 @@ const ToolCase toolCases[] = {
     {"PictornThreePositionals", pictorn, {"a", "b", "c"}, 1, pictornUsage, nullptr, {}, {}},
     {"PictornFirstPageNotANumber", pictorn, {"-f", "abc", "x.pdf", "root"}, 1, pictornUsage, nullptr, {}, {}},
     {"PictornTextToolOptionIsPositional", pictorn, {"-raw", "x.pdf", "root"}, 1, pictornUsage, nullptr, {}, {}},
+    // "-q": a document that cannot be opened leaves no trace, status 0.
+    {"ScrivletQuietMissingDocument", scrivlet, {"-q", "missing.pdf"}, 0, nullptr, nullptr, {}, {}},
+    {"PictornQuietMissingDocument", pictorn, {"-q", "missing.pdf", "img"}, 0, nullptr, nullptr, {}, {}},
 };
 
 std::string dataDir() { return TEST_DATA_DIR; }
