@@ -4,6 +4,26 @@
 
 PdfBuilder::PdfBuilder() { sections.emplace_back(); }
 
+PdfBuilder PdfBuilder::simpleDocument(const std::vector<std::string> &contents) {
+  PdfBuilder b;
+  std::string kids;
+  for (size_t i = 0; i < contents.size(); ++i) {
+    kids += (i ? " " : "") + std::to_string(4 + 2 * i) + " 0 R";
+  }
+  b.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.addObject(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) +
+                     " >>");
+  b.addObject(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  for (size_t i = 0; i < contents.size(); ++i) {
+    int page = (int)(4 + 2 * i);
+    b.addObject(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792]"
+                      " /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+                          std::to_string(page + 1) + " 0 R >>");
+    b.addStream(page + 1, "", contents[i]);
+  }
+  return b;
+}
+
 PdfBuilder &PdfBuilder::setHeader(const std::string &line) {
   header = line;
   return *this;

@@ -29,6 +29,12 @@ class PdfBuilder {
 public:
   PdfBuilder();
 
+  // A ready document: catalog 1, page tree 2, font 3 (Helvetica, resource
+  // name F1), then per entry of contents a page (4, 6, ...) of 612 x 792
+  // with its unfiltered content stream (5, 7, ...). More objects can be
+  // added from number 4 + 2 * contents.size() on.
+  static PdfBuilder simpleDocument(const std::vector<std::string> &contents);
+
   // ---- File start ----
   // The first line, default "%PDF-1.3"; an empty line writes no header.
   PdfBuilder &setHeader(const std::string &line);

@@ -69,6 +69,15 @@ TEST(PdfBuilder, IncrementalUpdateHasPrevAndOwnSubsections) {
   EXPECT_EQ(pdf.substr(pdf.size() - 10), "%%EOF\ntail");
 }
 
+TEST(PdfBuilder, SimpleDocument) {
+  PdfBuilder b = PdfBuilder::simpleDocument({"BT /F1 12 Tf (a) Tj ET", "BT /F1 12 Tf (b) Tj ET"});
+  std::string pdf = b.build();
+  EXPECT_NE(pdf.find("<< /Type /Pages /Kids [4 0 R 6 0 R] /Count 2 >>"), std::string::npos);
+  EXPECT_EQ(pdf.compare((size_t)b.offsetOf(7), 8, "7 0 obj\n"), 0);
+  EXPECT_EQ(entryOffset(pdf, b.xrefOffset(), 7), b.offsetOf(7));
+  EXPECT_NE(pdf.find("/Size 8 /Root 1 0 R"), std::string::npos);
+}
+
 TEST(ErrorCapture, CapturesExactLinesAndRestores) {
   FILE *before = errFile;
   GBool quietBefore = errQuiet;
