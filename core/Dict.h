@@ -30,12 +30,13 @@ public:
   char *getKey(int i) { return entries[i].key; }
   Object *getVal(int i, Object *obj);
   Object *getValNF(int i, Object *obj);
+  // The first entry with that key, or null.
+  DictEntry *find(const char *key);
 
   int incRef() { return ++ref; }
   int decRef() { return --ref; }
 
 private:
-  DictEntry *find(const char *key);
 
   DictEntry *entries;
   int size;    // capacity

@@ -40,9 +40,102 @@ void Stream::setPos(int) { error(-1, "Internal: called setPos() on non-FileStrea
 
 GString *Stream::getPSFilter(const char *) { return new GString(); }
 
-Stream *Stream::addFilters(Object *) { return this; }
+Stream *Stream::addFilters(Object *dict) {
+  Stream *str = this;
+  if (!dict->isDict()) {
+    return str;
+  }
+  Object filter, params;
+  dict->dictLookup("Filter", &filter);
+  if (filter.isNull()) {
+    filter.free();
+    dict->dictLookup("F", &filter);
+  }
+  dict->dictLookup("DecodeParms", &params);
+  if (params.isNull()) {
+    params.free();
+    dict->dictLookup("DP", &params);
+  }
+  if (filter.isName()) {
+    str = makeFilter(filter.getName(), str, &params);
+  } else if (filter.isArray()) {
+    for (int i = 0; i < filter.arrayGetLength(); ++i) {
+      Object name, params1;
+      filter.arrayGet(i, &name);
+      if (params.isArray() && i < params.arrayGetLength()) {
+        params.arrayGet(i, &params1);
+      } else {
+        params1.initNull();
+      }
+      if (name.isName()) {
+        str = makeFilter(name.getName(), str, &params1);
+      } else {
+        error(getPos(), "Bad filter name");
+        str = new EOFStream(str);
+      }
+      name.free();
+      params1.free();
+    }
+  } else if (!filter.isNull()) {
+    error(getPos(), "Bad 'Filter' attribute in stream");
+  }
+  filter.free();
+  params.free();
+  return str;
+}
 
-Stream *Stream::makeFilter(const char *, Stream *str, Object *) { return new EOFStream(str); }
+// A decode parameter is taken only when its (fetched) value has the right
+// type; anything else leaves the default.
+static int intParam(Object *params, const char *key, int def) {
+  if (!params->isDict()) {
+    return def;
+  }
+  Object obj;
+  int val = params->dictLookup(key, &obj)->isInt() ? obj.getInt() : def;
+  obj.free();
+  return val;
+}
+
+[[maybe_unused]] static GBool boolParam(Object *params, const char *key, GBool def) {
+  if (!params->isDict()) {
+    return def;
+  }
+  Object obj;
+  GBool val = params->dictLookup(key, &obj)->isBool() ? obj.getBool() : def;
+  obj.free();
+  return val;
+}
+
+Stream *Stream::makeFilter(const char *name, Stream *str, Object *params) {
+  if (!strcmp(name, "FlateDecode") || !strcmp(name, "Fl")) {
+    int predictor = intParam(params, "Predictor", 1);
+    int columns = intParam(params, "Columns", 1);
+    int colors = intParam(params, "Colors", 1);
+    int bits = intParam(params, "BitsPerComponent", 8);
+    return new FlateStream(str, predictor, columns, colors, bits);
+  }
+  if (!strcmp(name, "LZWDecode") || !strcmp(name, "LZW")) {
+    // Parameters (Predictor 1, Columns 1, Colors 1, BitsPerComponent 8,
+    // EarlyChange 1) go to the LZW decoder; this build has none, so the
+    // data reads as empty.
+    return new EOFStream(str);
+  }
+  if (!strcmp(name, "CCITTFaxDecode") || !strcmp(name, "CCF")) {
+    // Parameters (K 0, EndOfLine false, EncodedByteAlign false, Columns 1728,
+    // Rows 0, EndOfBlock true, BlackIs1 false) go to the fax decoder; this
+    // build has none, so the data reads as empty.
+    return new EOFStream(str);
+  }
+  if (!strcmp(name, "ASCIIHexDecode") || !strcmp(name, "AHx") ||
+      !strcmp(name, "ASCII85Decode") || !strcmp(name, "A85") ||
+      !strcmp(name, "RunLengthDecode") || !strcmp(name, "RL") || !strcmp(name, "DCTDecode") ||
+      !strcmp(name, "DCT")) {
+    // Known filters without a decoder in this build read as empty.
+    return new EOFStream(str);
+  }
+  error(getPos(), "Unknown filter '%s'", name);
+  return new EOFStream(str);
+}
 
 // ---- FileStream ----
 
@@ -101,9 +194,15 @@ void FileStream::setPos(int pos) {
 GString *FileStream::getPSFilter(const char *) { return new GString(); }
 
 GBool FileStream::checkHeader() {
+  // Bytes past the end of the file read as 0xFF.
   char hdrBuf[1025];
+  int dataLen = 0;
   for (int i = 0; i < 1024; ++i) {
-    hdrBuf[i] = (char)getChar();
+    int c = getChar();
+    hdrBuf[i] = (char)c;
+    if (c != EOF) {
+      dataLen = i + 1;
+    }
   }
   hdrBuf[1024] = '\0';
   int i;
@@ -119,7 +218,9 @@ GBool FileStream::checkHeader() {
   start += i;
   char version[1025];
   int n = 0;
-  for (int j = i + 5; j < 1024; ++j) {
+  // Chosen: the version token also ends where the file's data ends, because
+  // the 0xFF filler behind a header at the very end is not part of the file.
+  for (int j = i + 5; j < dataLen; ++j) {
     char c = hdrBuf[j];
     if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\0') {
       break;

@@ -62,12 +62,15 @@ public:
   virtual GBool isEncoder() { return gFalse; }
 
   // Wraps this stream in the decoders that the stream dictionary dict names
-  // (Filter/F, DecodeParms/DP) and returns the outermost stream.
+  // (Filter/F, DecodeParms/DP) and returns the outermost stream (this stream
+  // itself when there are none). The result owns this stream.
   Stream *addFilters(Object *dict);
-
-private:
+  // Builds the decoder called name (full name or abbreviation) over str,
+  // with parameters from params when it is a dictionary. An unknown name is
+  // reported and gives an EOFStream over str. The result owns str.
   Stream *makeFilter(const char *name, Stream *str, Object *params);
 
+private:
   int ref;
 };
 
