@@ -1,0 +1,190 @@
+#include "Parser.h"
+
+#include <climits>
+
+#include "Error.h"
+
+// Chosen: arrays and dictionaries nested deeper than 200 levels are reported
+// and skipped to their balancing close as one error object, because every
+// level recurses and the input sets no limit.
+static const int maxNestingDepth = 200;
+
+Parser::Parser(Lexer *lexerA) : lexer(lexerA), inlineImg(0) {
+  lexer->getObj(&buf1);
+  lexer->getObj(&buf2);
+}
+
+Parser::~Parser() {
+  buf1.free();
+  buf2.free();
+  delete lexer;
+}
+
+Object *Parser::getObj(Object *obj) { return getObj(obj, 0); }
+
+Object *Parser::getObj(Object *obj, int depth) {
+  // The caller has read the inline image's data: the lexer now stands after
+  // it, and both tokens are read afresh.
+  if (inlineImg == 2) {
+    buf1.free();
+    buf2.free();
+    lexer->getObj(&buf1);
+    lexer->getObj(&buf2);
+    inlineImg = 0;
+  }
+
+  if (depth >= maxNestingDepth && (buf1.isCmd("[") || buf1.isCmd("<<"))) {
+    error(getPos(), "Arrays and dictionaries nested too deeply");
+    skipNested();
+    return obj->initError();
+  }
+
+  if (buf1.isCmd("[")) {
+    shift();
+    obj->initArray();
+    while (!buf1.isCmd("]") && !buf1.isEOF()) {
+      Object elem;
+      obj->arrayAdd(getObj(&elem, depth + 1));
+    }
+    if (buf1.isEOF()) {
+      error(getPos(), "End of file inside array");
+    }
+    shift();
+
+  } else if (buf1.isCmd("<<")) {
+    shift();
+    obj->initDict();
+    while (!buf1.isCmd(">>") && !buf1.isEOF()) {
+      if (!buf1.isName()) {
+        // Skipped one token at a time, so that the rest pairs up anew.
+        error(getPos(), "Dictionary key must be a name object");
+        shift();
+      } else {
+        char *key = copyString(buf1.getName());
+        shift();
+        if (buf1.isEOF() || buf1.isError()) {
+          gfree(key);
+          break;
+        }
+        Object val;
+        obj->dictAdd(key, getObj(&val, depth + 1));
+      }
+    }
+    if (buf1.isEOF()) {
+      error(getPos(), "End of file inside dictionary");
+    }
+    if (buf2.isCmd("stream")) {
+      Stream *str = makeStream(obj);
+      if (str) {
+        // The dictionary's reference has passed into the stream.
+        obj->initStream(str);
+      } else {
+        obj->free();
+        obj->initError();
+      }
+    } else {
+      shift();
+    }
+
+  } else if (buf1.isInt()) {
+    int num = buf1.getInt();
+    shift();
+    if (buf1.isInt() && buf2.isCmd("R")) {
+      obj->initRef(num, buf1.getInt());
+      shift();
+      shift();
+    } else {
+      // The token after num is current now.
+      obj->initInt(num);
+    }
+
+  } else {
+    buf1.copy(obj);
+    shift();
+  }
+  return obj;
+}
+
+// Drops the array or dictionary that starts at the current token, up to its
+// balancing close or the end of input.
+void Parser::skipNested() {
+  int level = 0;
+  do {
+    if (buf1.isCmd("[") || buf1.isCmd("<<")) {
+      ++level;
+    } else if (buf1.isCmd("]") || buf1.isCmd(">>")) {
+      --level;
+    }
+    shift();
+  } while (level > 0 && !buf1.isEOF());
+}
+
+Stream *Parser::makeStream(Object *dict) {
+  lexer->skipToNextLine();
+  Stream *cur = lexer->getStream();
+  // The data is read from the file itself, so the current stream must be a
+  // FileStream. Chosen: over any other stream (a decoded content stream) no
+  // stream object is made, because its position is not a file offset.
+  if (!cur || cur->getKind() != filterNone || !cur->getFile()) {
+    return nullptr;
+  }
+  int pos = lexer->getPos();
+
+  Object obj;
+  dict->dictLookup("Length", &obj);
+  // Chosen: a negative Length is bad like a missing one, because -1 would
+  // mean "to the end of the file" to the FileStream.
+  if (!obj.isInt() || obj.getInt() < 0) {
+    error(getPos(), "Bad 'Length' attribute in stream");
+    obj.free();
+    return nullptr;
+  }
+  int length = obj.getInt();
+  obj.free();
+  if ((long long)pos + length > INT_MAX) {
+    length = INT_MAX - pos;
+  }
+
+  // The FileStream takes over the dictionary object.
+  Stream *str = new FileStream(cur->getFile(), pos, length, dict);
+  str = str->addFilters(dict);
+
+  // The extent comes from Length alone, never from where endstream stands.
+  lexer->setPos(pos + length);
+  shift();
+  shift();
+  if (buf1.isCmd("endstream")) {
+    shift();
+  } else {
+    error(getPos(), "Missing 'endstream'");
+  }
+  return str;
+}
+
+void Parser::shift() {
+  if (inlineImg >= 2) {
+    // Parsing goes on inside a structure without the caller having read the
+    // image data: read on from where the lexer stands, so that the state
+    // cannot grow without end.
+    buf1.free();
+    buf2.free();
+    lexer->getObj(&buf1);
+    lexer->getObj(&buf2);
+    inlineImg = 0;
+    return;
+  }
+  if (inlineImg > 0) {
+    ++inlineImg;
+  } else if (buf2.isCmd("ID")) {
+    // Stop the lexer at the first byte of the image data.
+    lexer->skipChar();
+    inlineImg = 1;
+  }
+  buf1.free();
+  buf1 = buf2;
+  if (inlineImg > 0) {
+    buf2.initNull();
+  } else {
+    lexer->getObj(&buf2);
+  }
+}
