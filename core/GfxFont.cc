@@ -1,5 +1,22 @@
-// GfxFont and GfxFontDict: font resources of a page or form.
+// GfxFont and GfxFontDict: the fonts of a resource dictionary. A simple font
+// gets a glyph name and an advance width for each of its 256 codes, from the
+// /Encoding entry, the font program's own encoding, a built-in font or a
+// default, and from /Widths or the built-in metrics. A Type 0 font with an
+// Adobe-Japan1 descendant gets a built-in CMap and the CID metrics of /DW,
+// /W, /DW2 and /W2. Glyph shapes are never looked at.
 #include "GfxFont.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Error.h"
+#include "FontFile.h"
+#include "GString.h"
+#include "Params.h"
+#include "gfile.h"
+#include "gmem.h"
 
 //------------------------------------------------------------------------
 // The base encodings, over the static tables of FontEncodingTables.cc.
@@ -9,3 +26,813 @@ FontEncoding symbolEncoding(symbolEncodingNames, 257);
 FontEncoding zapfDingbatsEncoding(zapfDingbatsEncodingNames, 270);
 FontEncoding macRomanEncoding(macRomanEncodingNames, 256);
 FontEncoding winAnsiEncoding(winAnsiEncodingNames, 256);
+
+// Embedded font programs are read into a buffer that grows by this much.
+#define fontFileChunk 4096
+
+// The CID metric arrays grow by this many entries.
+#define widthExcepChunk 16
+
+//------------------------------------------------------------------------
+// GfxFont
+//------------------------------------------------------------------------
+
+// The /Subtype names and the kinds they give.
+static FontFormat formatOfName(const Object *obj) {
+  if (obj->isName("Type1")) {
+    return formatType1;
+  }
+  if (obj->isName("Type1C")) {
+    return formatType1C;
+  }
+  if (obj->isName("Type3")) {
+    return formatType3;
+  }
+  if (obj->isName("TrueType")) {
+    return formatTrueType;
+  }
+  if (obj->isName("Type0")) {
+    return formatType0;
+  }
+  return formatUnknown;
+}
+
+GfxFont::GfxFont(const char *tagA, Ref idA, Dict *fontDict) {
+  Object obj1, obj2, obj3, obj4;
+
+  tag = new GString(tagA);
+  id = idA;
+  name = nullptr;
+  embeddedFontName = nullptr;
+  extFontFile = nullptr;
+  encoding = nullptr;
+  for (int i = 0; i < 256; ++i) {
+    widths[i] = 0;
+  }
+  charSet16 = charSetAdobeJapan12;
+  encoding16 = nullptr;
+  widths16.defWidth = 0;
+  widths16.defHeight = 0;
+  widths16.defVY = 0;
+  widths16.exceps = nullptr;
+  widths16.numExceps = 0;
+  widths16.excepsV = nullptr;
+  widths16.numExcepsV = 0;
+
+  // The font's name and its built-in match: the whole name, exactly.
+  const BuiltinFont *builtinFont = nullptr;
+  fontDict->lookup("BaseFont", &obj1);
+  if (obj1.isName()) {
+    name = new GString(obj1.getName());
+    for (int i = 0; i < numBuiltinFonts; ++i) {
+      if (!strcmp(builtinFonts[i].name, name->getCString())) {
+        builtinFont = &builtinFonts[i];
+        break;
+      }
+    }
+  }
+  obj1.free();
+
+  fontDict->lookup("Subtype", &obj1);
+  type = formatOfName(&obj1);
+  obj1.free();
+
+  is16 = gFalse;
+  flags = fontSerif;
+  if (type == formatTrueType && name) {
+    if (!strcmp(name->getCString(), "Arial")) {
+      flags = 0;
+    } else if (!strcmp(name->getCString(), "CourierNew")) {
+      flags = fontFixedWidth;
+    }
+  }
+
+  // The font descriptor: flags, name and the embedded program.
+  embeddedFontID.num = -1;
+  embeddedFontID.gen = -1;
+  fontDict->lookup("FontDescriptor", &obj1);
+  if (obj1.isDict()) {
+    if (obj1.dictLookup("Flags", &obj2)->isInt()) {
+      flags = obj2.getInt();
+    }
+    obj2.free();
+    if (obj1.dictLookup("FontName", &obj2)->isName()) {
+      embeddedFontName = new GString(obj2.getName());
+    }
+    obj2.free();
+    if (type == formatType1) {
+      if (obj1.dictLookupNF("FontFile", &obj2)->isRef()) {
+        embeddedFontID = obj2.getRef();
+      }
+      obj2.free();
+    }
+    if (embeddedFontID.num == -1 && type == formatTrueType) {
+      if (obj1.dictLookupNF("FontFile2", &obj2)->isRef()) {
+        embeddedFontID = obj2.getRef();
+      }
+      obj2.free();
+    }
+    if (embeddedFontID.num == -1) {
+      if (obj1.dictLookupNF("FontFile3", &obj2)->isRef()) {
+        embeddedFontID = obj2.getRef();
+        if (obj2.fetch(&obj3)->isStream() && obj3.streamGetDict()) {
+          obj3.streamGetDict()->lookup("Subtype", &obj4);
+          FontFormat fmt = formatOfName(&obj4);
+          if (fmt != formatUnknown) {
+            type = fmt;
+          }
+          obj4.free();
+        }
+        obj3.free();
+      }
+      obj2.free();
+    }
+  }
+  obj1.free();
+
+  // A Type 1 program that is not embedded may lie in a font directory.
+  if (type == formatType1 && name) {
+    findExtFontFile();
+  }
+
+  fontMatrix[0] = fontMatrix[3] = 1;
+  fontMatrix[1] = fontMatrix[2] = fontMatrix[4] = fontMatrix[5] = 0;
+  if (fontDict->lookup("FontMatrix", &obj1)->isArray()) {
+    for (int i = 0; i < 6 && i < obj1.arrayGetLength(); ++i) {
+      if (obj1.arrayGet(i, &obj2)->isNum()) {
+        fontMatrix[i] = obj2.getNum();
+      }
+      obj2.free();
+    }
+  }
+  obj1.free();
+
+  if (type == formatType0) {
+    getType0EncAndWidths(fontDict);
+  } else {
+    getEncAndWidths(fontDict, builtinFont);
+  }
+}
+
+GfxFont::~GfxFont() {
+  delete tag;
+  delete name;
+  delete embeddedFontName;
+  delete extFontFile;
+  delete encoding;
+  gfree(widths16.exceps);
+  gfree(widths16.excepsV);
+}
+
+GBool GfxFont::matches(const char *tagA) const { return !tag->cmp(tagA); }
+
+// A font name is used as a file name inside a font directory. One that could
+// name something outside it (a path, ".", "..") or nothing at all is never
+// opened.
+static GBool isSafeFontFileName(const GString *fontName) {
+  const char *s = fontName->getCString();
+  int n = fontName->getLength();
+  return n > 0 && (int)strlen(s) == n && !strchr(s, '/') && strcmp(s, ".") && strcmp(s, "..");
+}
+
+void GfxFont::findExtFontFile() {
+  static const char *const suffixes[] = {"", ".pfb", ".pfa"};
+  if (!fontPath || !isSafeFontFileName(name)) {
+    return;
+  }
+  for (int i = 0; fontPath[i]; ++i) {
+    for (const char *suffix : suffixes) {
+      GString *fileName = new GString(name);
+      fileName->append(suffix);
+      GString *path = appendToPath(new GString(fontPath[i]), fileName->getCString());
+      delete fileName;
+      FILE *f = fopen(path->getCString(), "rb");
+      if (f) {
+        fclose(f);
+        extFontFile = path;
+        return;
+      }
+      delete path;
+    }
+  }
+}
+
+void GfxFont::getEncAndWidths(Dict *fontDict, const BuiltinFont *builtinFont) {
+  Object obj1, obj2, obj3;
+
+  // /Encoding: a base encoding by name, directly or as /BaseEncoding.
+  fontDict->lookup("Encoding", &obj1);
+  if (obj1.isDict()) {
+    obj1.dictLookup("BaseEncoding", &obj2);
+  } else {
+    obj1.copy(&obj2);
+  }
+  if (obj2.isName("MacRomanEncoding")) {
+    encoding = macRomanEncoding.copy();
+  } else if (obj2.isName("WinAnsiEncoding")) {
+    encoding = winAnsiEncoding.copy();
+  } else if (obj2.isName("StandardEncoding")) {
+    encoding = standardEncoding.copy();
+  }
+  obj2.free();
+
+  // The font program's name and, failing /Encoding, its encoding.
+  if (type == formatType1 || type == formatType1C) {
+    char *buf = nullptr;
+    int len = 0;
+    if (extFontFile) {
+      buf = readExtFontFile(&len);
+    } else if (embeddedFontID.num >= 0) {
+      buf = readEmbFontFile(&len);
+    }
+    if (buf) {
+      FontFile *fontFile;
+      if (type == formatType1) {
+        fontFile = new Type1FontFile(buf, len);
+      } else {
+        fontFile = new Type1CFontFile(buf, len);
+      }
+      if (fontFile->getName()) {
+        delete embeddedFontName;
+        embeddedFontName = new GString(fontFile->getName());
+      }
+      FontEncoding *programEncoding = fontFile->getEncoding(gTrue);
+      if (!encoding) {
+        encoding = programEncoding;
+      } else {
+        delete programEncoding;
+      }
+      delete fontFile;
+      gfree(buf);
+    }
+  }
+
+  if (!encoding) {
+    if (builtinFont) {
+      encoding = builtinFont->encoding->copy();
+    } else if (type == formatTrueType) {
+      encoding = macRomanEncoding.copy();
+    } else {
+      encoding = standardEncoding.copy();
+    }
+  }
+
+  // /Differences: a code, then names for it and the codes after it.
+  if (obj1.isDict() && obj1.dictLookup("Differences", &obj2)->isArray()) {
+    int code = 0;
+    for (int i = 0; i < obj2.arrayGetLength(); ++i) {
+      obj2.arrayGet(i, &obj3);
+      if (obj3.isInt()) {
+        code = obj3.getInt();
+      } else if (obj3.isName()) {
+        if (code >= 0 && code < 256) {
+          encoding->addChar(code, copyString(obj3.getName()));
+        }
+        // Codes past 255 are never stored, so counting stops there.
+        if (code < 256) {
+          ++code;
+        }
+      } else {
+        error(-1, "Wrong type in font encoding resource differences (%s)", obj3.getTypeName());
+      }
+      obj3.free();
+    }
+  }
+  obj2.free();
+  obj1.free();
+
+  if (builtinFont) {
+    makeWidths(fontDict, builtinFont->encoding, builtinFont->widths);
+  } else {
+    makeWidths(fontDict, nullptr, nullptr);
+  }
+}
+
+char *GfxFont::readExtFontFile(int *len) {
+  *len = 0;
+  FILE *f = fopen(extFontFile->getCString(), "rb");
+  if (!f) {
+    error(-1, "Internal: external font file '%s' vanished", extFontFile->getCString());
+    return nullptr;
+  }
+  long size = -1;
+  if (fseek(f, 0, SEEK_END) == 0) {
+    size = ftell(f);
+  }
+  // Chosen: a length that cannot be taken counts as 0 and one beyond the
+  // 32-bit range is cut to it, because buffers are sized by int.
+  if (size < 0) {
+    size = 0;
+  } else if (size > INT_MAX) {
+    size = INT_MAX;
+  }
+  char *buf = (char *)gmalloc((int)size);
+  size_t n = 0;
+  if (size > 0 && fseek(f, 0, SEEK_SET) == 0) {
+    n = fread(buf, 1, (size_t)size, f);
+  }
+  if ((long)n < size) {
+    error(-1, "Error reading external font file '%s'", extFontFile->getCString());
+  }
+  fclose(f);
+  if (n == 0) {
+    gfree(buf);
+    return nullptr;
+  }
+  *len = (int)n;
+  return buf;
+}
+
+char *GfxFont::readEmbFontFile(int *len) {
+  Object obj1, obj2;
+  *len = 0;
+  obj1.initRef(embeddedFontID.num, embeddedFontID.gen);
+  obj1.fetch(&obj2);
+  obj1.free();
+  if (!obj2.isStream()) {
+    error(-1, "Embedded font file is not a stream");
+    obj2.free();
+    return nullptr;
+  }
+  Stream *str = obj2.getStream();
+  str->reset();
+  char *buf = nullptr;
+  int size = 0, n = 0, c;
+  // Chosen: reading stops short of the 32-bit limit, because buffers are
+  // sized by int.
+  while ((c = str->getChar()) != EOF) {
+    if (n == size) {
+      if (size > INT_MAX - 2 * fontFileChunk) {
+        break;
+      }
+      size += fontFileChunk;
+      buf = (char *)grealloc(buf, size);
+    }
+    buf[n++] = (char)c;
+  }
+  obj2.free();
+  if (n == 0) {
+    gfree(buf);
+    return nullptr;
+  }
+  *len = n;
+  return buf;
+}
+
+void GfxFont::makeWidths(Dict *fontDict, const FontEncoding *builtinEncoding,
+                         const Gushort *builtinWidths) {
+  Object obj1, obj2;
+
+  for (int code = 0; code < 256; ++code) {
+    widths[code] = 0;
+  }
+
+  // A built-in font: its metrics, by glyph name.
+  if (builtinEncoding) {
+    for (int code = 0; code < 256; ++code) {
+      const char *charName = encoding->getCharName(code);
+      if (charName) {
+        int i = builtinEncoding->getCharCode(charName);
+        if (i >= 0 && i < builtinEncoding->getSize()) {
+          widths[code] = 0.001 * builtinWidths[i];
+        }
+      }
+    }
+    return;
+  }
+
+  int firstChar = 0, lastChar = 255;
+  if (fontDict->lookup("FirstChar", &obj1)->isInt()) {
+    firstChar = obj1.getInt();
+  }
+  obj1.free();
+  if (fontDict->lookup("LastChar", &obj1)->isInt()) {
+    lastChar = obj1.getInt();
+  }
+  obj1.free();
+  double mult = type == formatType3 ? fontMatrix[0] : 0.001;
+
+  if (fontDict->lookup("Widths", &obj1)->isArray()) {
+    // Only codes 0-255 that have an element are visited.
+    long long len = obj1.arrayGetLength();
+    int lo = firstChar > 0 ? firstChar : 0;
+    int hi = lastChar < 255 ? lastChar : 255;
+    for (int code = lo; code <= hi; ++code) {
+      long long i = (long long)code - firstChar;
+      if (i >= len) {
+        break;
+      }
+      if (obj1.arrayGet((int)i, &obj2)->isNum()) {
+        widths[code] = obj2.getNum() * mult;
+      }
+      obj2.free();
+    }
+  } else {
+    // No widths: a default Latin face by the descriptor flags.
+    int index = (flags & fontFixedWidth) ? 0 : (flags & fontSerif) ? 8 : 4;
+    if (flags & fontBold) {
+      index += 2;
+    }
+    if (flags & fontItalic) {
+      index += 1;
+    }
+    const Gushort *defWidths = defCharWidths[index];
+    for (int code = 0; code < 256; ++code) {
+      const char *charName = encoding->getCharName(code);
+      if (charName) {
+        int i = standardEncoding.getCharCode(charName);
+        if (i >= 0 && i < standardEncoding.getSize()) {
+          widths[code] = 0.001 * defWidths[i];
+        }
+      }
+    }
+  }
+  obj1.free();
+}
+
+double GfxFont::getWidth(GString *s) const {
+  double w = 0;
+  for (int i = 0; i < s->getLength(); ++i) {
+    w += widths[(Guchar)s->getChar(i)];
+  }
+  return w;
+}
+
+//------------------------------------------------------------------------
+// 16-bit fonts
+
+static int cmpWidthExcep(const void *p1, const void *p2) {
+  int a = ((const WidthException *)p1)->first, b = ((const WidthException *)p2)->first;
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
+static int cmpWidthExcepV(const void *p1, const void *p2) {
+  int a = ((const VerticalException *)p1)->first, b = ((const VerticalException *)p2)->first;
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
+// Most entries an exception array may hold, so that its size in bytes stays
+// within an int.
+#define maxWidthExceps ((INT_MAX / (int)sizeof(VerticalException)) - widthExcepChunk)
+
+// Appends one entry, growing the array by widthExcepChunk entries; false
+// (and nothing added) once the array is at its limit.
+static GBool addWidthExcep(GfxFontWidths16 *w, int *size, int first, int last, double width) {
+  if (w->numExceps >= maxWidthExceps) {
+    return gFalse;
+  }
+  if (w->numExceps == *size) {
+    *size += widthExcepChunk;
+    w->exceps = (WidthException *)grealloc(w->exceps, *size * (int)sizeof(WidthException));
+  }
+  WidthException *e = &w->exceps[w->numExceps++];
+  e->first = first;
+  e->last = last;
+  e->width = width;
+  return gTrue;
+}
+
+static GBool addWidthExcepV(GfxFontWidths16 *w, int *size, int first, int last, double height,
+                            double vx, double vy) {
+  if (w->numExcepsV >= maxWidthExceps) {
+    return gFalse;
+  }
+  if (w->numExcepsV == *size) {
+    *size += widthExcepChunk;
+    w->excepsV =
+        (VerticalException *)grealloc(w->excepsV, *size * (int)sizeof(VerticalException));
+  }
+  VerticalException *e = &w->excepsV[w->numExcepsV++];
+  e->first = first;
+  e->last = last;
+  e->height = height;
+  e->vx = vx;
+  e->vy = vy;
+  return gTrue;
+}
+
+// Reads /W: "c [w1 w2 ...]" and "c d w" groups.
+static void readWidths(Object *wArray, GfxFontWidths16 *w) {
+  Object obj1, obj2, obj3, obj4;
+  int size = 0;
+  int len = wArray->arrayGetLength();
+  int i = 0;
+  while (i + 1 < len) {
+    wArray->arrayGet(i, &obj1);
+    wArray->arrayGet(i + 1, &obj2);
+    if (!obj1.isInt()) {
+      error(-1, "Bad widths array in Type 0 font");
+      obj1.free();
+      obj2.free();
+      break;
+    }
+    int c = obj1.getInt();
+    GBool ok = gTrue;
+    if (obj2.isInt()) {
+      // Chosen: a range whose width lies beyond the end of the array is
+      // dropped with the message, because there is no width to give it.
+      if (i + 2 < len && wArray->arrayGet(i + 2, &obj3)->isNum()) {
+        ok = addWidthExcep(w, &size, c, obj2.getInt(), obj3.getNum() * 0.001);
+        i += 3;
+      } else {
+        error(-1, "Bad widths array in Type 0 font");
+        ok = gFalse;
+      }
+      obj3.free();
+    } else if (obj2.isArray()) {
+      for (int k = 0; k < obj2.arrayGetLength(); ++k) {
+        // CIDs past the int range cannot be looked up: the list ends there.
+        if ((long long)c + k > INT_MAX) {
+          break;
+        }
+        if (!obj2.arrayGet(k, &obj4)->isNum()) {
+          error(-1, "Bad widths array in Type 0 font");
+          obj4.free();
+          break;
+        }
+        GBool added = addWidthExcep(w, &size, c + k, c + k, obj4.getNum() * 0.001);
+        obj4.free();
+        if (!added) {
+          break;
+        }
+      }
+      i += 2;
+    } else {
+      error(-1, "Bad widths array in Type 0 font");
+      ok = gFalse;
+    }
+    obj1.free();
+    obj2.free();
+    if (!ok) {
+      break;
+    }
+  }
+  if (w->numExceps > 1) {
+    qsort(w->exceps, w->numExceps, sizeof(WidthException), &cmpWidthExcep);
+  }
+}
+
+// Reads /W2: "c [h1 vx1 vy1 h2 vx2 vy2 ...]" and "c d h vx vy" groups.
+static void readWidthsV(Object *w2Array, GfxFontWidths16 *w) {
+  Object obj1, obj2, obj3, obj4, obj5;
+  int size = 0;
+  int len = w2Array->arrayGetLength();
+  int i = 0;
+  while (i + 1 < len) {
+    w2Array->arrayGet(i, &obj1);
+    w2Array->arrayGet(i + 1, &obj2);
+    if (!obj1.isInt()) {
+      error(-1, "Bad widths array in Type 0 font");
+      obj1.free();
+      obj2.free();
+      break;
+    }
+    int c = obj1.getInt();
+    GBool ok = gTrue;
+    if (obj2.isInt()) {
+      // Chosen: a range whose three values do not all lie inside the array
+      // is dropped with the message, because its metrics are incomplete.
+      if (i + 4 < len && w2Array->arrayGet(i + 2, &obj3)->isNum() &&
+          w2Array->arrayGet(i + 3, &obj4)->isNum() && w2Array->arrayGet(i + 4, &obj5)->isNum()) {
+        ok = addWidthExcepV(w, &size, c, obj2.getInt(), obj3.getNum() * 0.001,
+                            obj4.getNum() * 0.001, obj5.getNum() * 0.001);
+        i += 5;
+      } else {
+        error(-1, "Bad widths (W2) array in Type 0 font");
+        ok = gFalse;
+      }
+      obj3.free();
+      obj4.free();
+      obj5.free();
+    } else if (obj2.isArray()) {
+      int n = obj2.arrayGetLength();
+      // Chosen: an incomplete last group is dropped with the message, because
+      // its metrics are incomplete.
+      for (int k = 0; 3 * (long long)k < n; ++k) {
+        if ((long long)c + k > INT_MAX) {
+          break;
+        }
+        GBool good = 3 * k + 2 < n && obj2.arrayGet(3 * k, &obj3)->isNum() &&
+                     obj2.arrayGet(3 * k + 1, &obj4)->isNum() &&
+                     obj2.arrayGet(3 * k + 2, &obj5)->isNum();
+        GBool added = good && addWidthExcepV(w, &size, c + k, c + k, obj3.getNum() * 0.001,
+                                             obj4.getNum() * 0.001, obj5.getNum() * 0.001);
+        obj3.free();
+        obj4.free();
+        obj5.free();
+        if (!good) {
+          error(-1, "Bad widths (W2) array in Type 0 font");
+        }
+        if (!added) {
+          break;
+        }
+      }
+      i += 2;
+    } else {
+      error(-1, "Bad widths array in Type 0 font");
+      ok = gFalse;
+    }
+    obj1.free();
+    obj2.free();
+    if (!ok) {
+      break;
+    }
+  }
+  if (w->numExcepsV > 1) {
+    qsort(w->excepsV, w->numExcepsV, sizeof(VerticalException), &cmpWidthExcepV);
+  }
+}
+
+void GfxFont::getType0EncAndWidths(Dict *fontDict) {
+  Object descendants, desc, sysInfo, registry, ordering, obj1, obj2;
+  GBool ok = gFalse;
+
+  widths16.exceps = nullptr;
+  widths16.numExceps = 0;
+  widths16.excepsV = nullptr;
+  widths16.numExcepsV = 0;
+
+  // The descendant font and its character collection.
+  if (!fontDict->lookup("DescendantFonts", &descendants)->isArray() ||
+      descendants.arrayGetLength() != 1) {
+    error(-1, "Bad DescendantFonts entry for Type 0 font");
+    goto done;
+  }
+  if (!descendants.arrayGet(0, &desc)->isDict("Font")) {
+    error(-1, "Bad descendant font of Type 0 font");
+    goto done;
+  }
+  if (!desc.dictLookup("CIDSystemInfo", &sysInfo)->isDict()) {
+    error(-1, "Bad CIDSystemInfo in Type 0 font descendant");
+    goto done;
+  }
+  if (!sysInfo.dictLookup("Registry", &registry)->isString() ||
+      !sysInfo.dictLookup("Ordering", &ordering)->isString()) {
+    error(-1, "Unknown Type 0 character set");
+    goto done;
+  }
+  if (registry.getString()->cmp("Adobe") || ordering.getString()->cmp("Japan1")) {
+    error(-1, "Uknown Type 0 character set: %s-%s", registry.getString()->getCString(),
+          ordering.getString()->getCString());
+    goto done;
+  }
+  is16 = gTrue;
+  charSet16 = charSetAdobeJapan12;
+
+  // Horizontal metrics.
+  if (desc.dictLookup("DW", &obj1)->isInt()) {
+    widths16.defWidth = obj1.getInt() * 0.001;
+  } else {
+    widths16.defWidth = 1.0;
+  }
+  obj1.free();
+  if (desc.dictLookup("W", &obj1)->isArray()) {
+    readWidths(&obj1, &widths16);
+  }
+  obj1.free();
+
+  // Vertical metrics.
+  widths16.defVY = 0.88;
+  widths16.defHeight = -1.0;
+  if (desc.dictLookup("DW2", &obj1)->isArray() && obj1.arrayGetLength() == 2) {
+    if (obj1.arrayGet(0, &obj2)->isInt()) {
+      widths16.defVY = obj2.getInt() * 0.001;
+    }
+    obj2.free();
+    if (obj1.arrayGet(1, &obj2)->isInt()) {
+      widths16.defHeight = obj2.getInt() * 0.001;
+    }
+    obj2.free();
+  }
+  obj1.free();
+  if (desc.dictLookup("W2", &obj1)->isArray()) {
+    readWidthsV(&obj1, &widths16);
+  }
+  obj1.free();
+
+  // The CMap, by name among the built-in ones.
+  if (!fontDict->lookup("Encoding", &obj1)->isName()) {
+    error(-1, "Bad encoding for Type 0 font");
+    obj1.free();
+    goto done;
+  }
+  for (int i = 0; gfxFontEnc16Tab[i].name; ++i) {
+    if (!strcmp(gfxFontEnc16Tab[i].name, obj1.getName())) {
+      encoding16 = gfxFontEnc16Tab[i].enc;
+      break;
+    }
+  }
+  if (!encoding16) {
+    error(-1, "Unknown encoding '%s' for Adobe-Japan1-2 font", obj1.getName());
+    obj1.free();
+    goto done;
+  }
+  obj1.free();
+  ok = gTrue;
+
+done:
+  ordering.free();
+  registry.free();
+  sysInfo.free();
+  desc.free();
+  descendants.free();
+  if (!ok) {
+    // A simple font without names: widths only from a /Widths array.
+    is16 = gFalse;
+    gfree(widths16.exceps);
+    widths16.exceps = nullptr;
+    widths16.numExceps = 0;
+    gfree(widths16.excepsV);
+    widths16.excepsV = nullptr;
+    widths16.numExcepsV = 0;
+    encoding = new FontEncoding();
+    makeWidths(fontDict, nullptr, nullptr);
+  }
+}
+
+const WidthException *GfxFont::findWidthExcep(int cid) const {
+  int lo = -1, hi = widths16.numExceps;
+  while (hi - lo > 1) {
+    int mid = (lo + hi) / 2;
+    if (widths16.exceps[mid].last < cid) {
+      lo = mid;
+    } else if (cid >= widths16.exceps[mid].first) {
+      return &widths16.exceps[mid];
+    } else {
+      hi = mid;
+    }
+  }
+  return nullptr;
+}
+
+const VerticalException *GfxFont::findWidthExcepV(int cid) const {
+  int lo = -1, hi = widths16.numExcepsV;
+  while (hi - lo > 1) {
+    int mid = (lo + hi) / 2;
+    if (widths16.excepsV[mid].last < cid) {
+      lo = mid;
+    } else if (cid >= widths16.excepsV[mid].first) {
+      return &widths16.excepsV[mid];
+    } else {
+      hi = mid;
+    }
+  }
+  return nullptr;
+}
+
+double GfxFont::getWidth16(int cid) const {
+  const WidthException *e = findWidthExcep(cid);
+  return e ? e->width : widths16.defWidth;
+}
+
+double GfxFont::getHeight16(int cid) const {
+  const VerticalException *e = findWidthExcepV(cid);
+  return e ? e->height : widths16.defHeight;
+}
+
+double GfxFont::getOriginX16(int cid) const {
+  const VerticalException *e = findWidthExcepV(cid);
+  return e ? e->vx : widths16.defWidth * 0.5;
+}
+
+double GfxFont::getOriginY16(int cid) const {
+  const VerticalException *e = findWidthExcepV(cid);
+  return e ? e->vy : widths16.defVY;
+}
+
+//------------------------------------------------------------------------
+// GfxFontDict
+//------------------------------------------------------------------------
+
+GfxFontDict::GfxFontDict(Dict *fontDict) {
+  Object obj1, obj2;
+  numFonts = fontDict->getLength();
+  fonts = (GfxFont **)gmalloc(numFonts * (int)sizeof(GfxFont *));
+  for (int i = 0; i < numFonts; ++i) {
+    fontDict->getValNF(i, &obj1);
+    if (obj1.isRef() && obj1.fetch(&obj2)->isDict("Font")) {
+      fonts[i] = new GfxFont(fontDict->getKey(i), obj1.getRef(), obj2.getDict());
+    } else {
+      error(-1, "font resource is not a dictionary");
+      fonts[i] = nullptr;
+    }
+    obj2.free();
+    obj1.free();
+  }
+}
+
+GfxFontDict::~GfxFontDict() {
+  for (int i = 0; i < numFonts; ++i) {
+    delete fonts[i];
+  }
+  gfree(fonts);
+}
+
+GfxFont *GfxFontDict::lookup(const char *tag) {
+  for (int i = 0; i < numFonts; ++i) {
+    if (fonts[i] && fonts[i]->matches(tag)) {
+      return fonts[i];
+    }
+  }
+  return nullptr;
+}

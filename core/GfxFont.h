@@ -183,6 +183,9 @@ public:
     return encoding ? encoding->getCharCode(charName) : -1;
   }
   double getWidth(Guchar c) const { return widths[c]; }
+  // The same for an int code (so that getWidth(0) is no ambiguous call);
+  // 0 outside 0-255.
+  double getWidth(int c) const { return (c >= 0 && c < 256) ? widths[c] : 0; }
   // Sum of the widths of the bytes of s, each an unsigned code.
   double getWidth(GString *s) const;
 
