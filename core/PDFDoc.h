@@ -1,0 +1,48 @@
+// PDFDoc: the open document. Opens the file (under the name as given, then
+// in lower case, then in upper case), checks its header, builds the
+// cross-reference table and the catalog with its pages, and displays a
+// range of pages through an output device. Owns the file name, the file,
+// the table and the catalog.
+#ifndef PDFDOC_H
+#define PDFDOC_H
+
+#include <cstdio>
+
+#include "gtypes.h"
+
+class GString;
+class XRef;
+class Catalog;
+class OutputDev;
+
+class PDFDoc {
+public:
+  // Takes over fileName. Check isOk() afterwards; when it is false, the
+  // reason has been reported.
+  explicit PDFDoc(GString *fileName1);
+  // Deletes the catalog (and its pages), the table (clearing the global
+  // xref), closes the file and releases the name.
+  ~PDFDoc();
+  PDFDoc(const PDFDoc &) = delete;
+  PDFDoc &operator=(const PDFDoc &) = delete;
+
+  GBool isOk() const { return ok; }
+  // Only valid when isOk().
+  int getNumPages();
+  // Displays the pages firstPage ... lastPage (1 ... getNumPages()) in
+  // increasing order; nothing when firstPage > lastPage.
+  void displayPages(OutputDev *out, int firstPage, int lastPage, int dpi, int rotate);
+
+  // Still owned by the document.
+  Catalog *getCatalog() { return catalog; }
+  GString *getFileName() { return fileName; }
+
+private:
+  GString *fileName;
+  FILE *file;
+  XRef *xrefTable;
+  Catalog *catalog;
+  GBool ok;
+};
+
+#endif
