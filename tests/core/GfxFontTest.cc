@@ -630,3 +630,172 @@ TEST(GfxFont, EmbeddedProgramThatIsNoStream) {
 }
 
 }  // namespace
+
+//------------------------------------------------------------------------
+// Fonts of an open document
+
+#include <cstdio>
+
+#include "Stream.h"
+#include "XRef.h"
+#include "support/PdfBuilder.h"
+
+namespace {
+
+// A document opened from a built file; its table is the global xref while
+// alive.
+class OpenDoc {
+public:
+  explicit OpenDoc(PdfBuilder &b) : file(b.writeTemp()) {
+    f = fopen(file.c_str(), "rb");
+    Object dict;
+    dict.initNull();
+    str = new FileStream(f, 0, -1, &dict);
+    table = new XRef(str);
+  }
+  ~OpenDoc() {
+    delete table;
+    delete str;
+    fclose(f);
+  }
+  bool ok() const { return table->isOk() && xref == table; }
+  // The font dictionary object num, as a font of tag tag.
+  GfxFont *font(int num, const char *tag = "F1") {
+    Object obj;
+    table->fetch(num, 0, &obj);
+    Ref r = {num, 0};
+    GfxFont *font = obj.isDict() ? new GfxFont(tag, r, obj.getDict()) : nullptr;
+    obj.free();
+    return font;
+  }
+
+private:
+  TempFile file;
+  FILE *f;
+  FileStream *str;
+  XRef *table;
+};
+
+PdfBuilder docWith(const std::vector<std::pair<int, std::string>> &objects) {
+  PdfBuilder b;
+  b.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.addObject(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  for (const auto &o : objects) {
+    b.addObject(o.first, o.second);
+  }
+  return b;
+}
+
+TEST(GfxFontDict, FontsByReference) {
+  PdfBuilder b = docWith({
+      {4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+      {5, "<< /Subtype /Type1 /BaseFont /Helvetica >>"},
+      {6, "42"},
+      {7, "<< /Type /Font /Subtype /TrueType /BaseFont /Arial >>"},
+  });
+  OpenDoc doc(b);
+  ASSERT_TRUE(doc.ok());
+  ErrorCapture errs;
+  Object d;
+  fonttest::parseObj("<< /F1 4 0 R /F2 5 0 R /F3 6 0 R /F4 9 0 R /F5 7 0 R /F5 4 0 R >>", &d);
+  {
+    GfxFontDict fonts(d.getDict());
+    ASSERT_EQ(fonts.getNumFonts(), 6);
+    GfxFont *f1 = fonts.lookup("F1");
+    ASSERT_NE(f1, nullptr);
+    EXPECT_EQ(f1->getID().num, 4);
+    EXPECT_DOUBLE_EQ(f1->getWidth('A'), 0.667);
+    EXPECT_EQ(fonts.lookup("F2"), nullptr);
+    EXPECT_EQ(fonts.lookup("F3"), nullptr);
+    EXPECT_EQ(fonts.lookup("F4"), nullptr);
+    GfxFont *f5 = fonts.lookup("F5");  // the first of two
+    ASSERT_NE(f5, nullptr);
+    EXPECT_EQ(f5->getID().num, 7);
+    EXPECT_EQ(fonts.getFont(5)->getID().num, 4);
+  }
+  std::vector<std::string> want(3, "Error: font resource is not a dictionary");
+  EXPECT_EQ(errs.lines(), want);
+  d.free();
+}
+
+TEST(GfxFont, EmbeddedType1Program) {
+  PdfBuilder b = docWith({
+      {4, "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Prog /FontDescriptor 5 0 R >>"},
+      {5, "<< /Type /FontDescriptor /FontName /ABCDEF+Prog /Flags 4 /FontFile 6 0 R >>"},
+  });
+  b.addStream(6, "/Length1 100 /Length2 0 /Length3 0", type1Program);
+  OpenDoc doc(b);
+  ASSERT_TRUE(doc.ok());
+  ErrorCapture errs;
+  GfxFont *f = doc.font(4);
+  ASSERT_NE(f, nullptr);
+  Ref r;
+  EXPECT_TRUE(f->getEmbeddedFontID(&r));
+  EXPECT_EQ(r.num, 6);
+  EXPECT_EQ(f->getType(), formatType1);
+  EXPECT_STREQ(f->getEmbeddedFontName()->getCString(), "ProgName");
+  EXPECT_EQ(nameAt(f, 65), "Alpha");
+  EXPECT_EQ(nameAt(f, 66), "(null)");
+  EXPECT_TRUE(errs.lines().empty());
+  delete f;
+}
+
+TEST(GfxFont, EmbeddedCFFProgram) {
+  bool ok = false;
+  std::string cff = readFile(std::string(TEST_DATA_DIR) + "/fonts/nimbusroman-subset.cff", &ok);
+  ASSERT_TRUE(ok);
+  PdfBuilder b = docWith({
+      {4, "<< /Type /Font /Subtype /Type1 /BaseFont /ONXDYJ+NimbusRoman-Regular "
+          "/FontDescriptor 5 0 R >>"},
+      {5, "<< /Type /FontDescriptor /FontName /ONXDYJ+NimbusRoman-Regular /Flags 4 "
+          "/FontFile3 6 0 R >>"},
+      {7, "<< /Type /Font /Subtype /Type1 /BaseFont /X /Encoding /WinAnsiEncoding "
+          "/FontDescriptor << /FontFile3 6 0 R >> >>"},
+      {8, "<< /Type /Font /Subtype /TrueType /BaseFont /X "
+          "/FontDescriptor << /FontFile3 9 0 R >> >>"},
+      {10, "<< /Type /Font /Subtype /Type1 /BaseFont /X /FontDescriptor << /FontFile 11 0 R >> >>"},
+  });
+  b.addStream(6, "/Subtype /Type1C", cff);
+  b.addStream(9, "/Subtype /OpenType", cff);
+  b.addStream(11, "", "");
+  OpenDoc doc(b);
+  ASSERT_TRUE(doc.ok());
+  ErrorCapture errs;
+
+  GfxFont *f = doc.font(4);
+  EXPECT_EQ(f->getType(), formatType1C);
+  EXPECT_STREQ(f->getEmbeddedFontName()->getCString(), "NimbusRoman-Regular");
+  EXPECT_EQ(nameAt(f, 0xE9), "Oslash");
+  EXPECT_EQ(nameAt(f, 'H'), "H");
+  EXPECT_EQ(nameAt(f, 'I'), "(null)");
+  // Widths by the flags (symbolic, sans): Helvetica's.
+  EXPECT_DOUBLE_EQ(f->getWidth('H'), 0.722);
+  EXPECT_DOUBLE_EQ(f->getWidth(0xE9), 0.778);
+  delete f;
+
+  // /Encoding wins over the program's encoding; the name still comes from it.
+  f = doc.font(7);
+  EXPECT_EQ(f->getType(), formatType1C);
+  EXPECT_EQ(nameAt(f, 0xE9), "eacute");
+  EXPECT_STREQ(f->getEmbeddedFontName()->getCString(), "NimbusRoman-Regular");
+  delete f;
+
+  // A subtype that is none of the font kinds changes nothing, and a
+  // TrueType program is not read.
+  f = doc.font(8);
+  EXPECT_EQ(f->getType(), formatTrueType);
+  Ref r;
+  EXPECT_TRUE(f->getEmbeddedFontID(&r));
+  EXPECT_EQ(r.num, 9);
+  EXPECT_EQ(f->getEmbeddedFontName(), nullptr);
+  delete f;
+
+  // An empty program is no program.
+  f = doc.font(10);
+  EXPECT_EQ(f->getEmbeddedFontName(), nullptr);
+  EXPECT_EQ(nameAt(f, 0x27), "quoteright");
+  delete f;
+  EXPECT_TRUE(errs.lines().empty());
+}
+
+}  // namespace
