@@ -794,10 +794,7 @@ def out_cmaps(root, encs, notice, cmapdir):
 
 def out_text(root, latin1, ascii7):
     o = header('reportlab\'s Standard and WinAnsi encodings with the output names')
-    o.append('// Declared here until the text device declares them.')
-    o.append('extern const char *const isoLatin1EncodingNames[%d];' % len(latin1))
-    o.append('extern const char *const ascii7EncodingNames[%d];' % len(ascii7))
-    o.append('')
+    o += ['#include "TextOutputDev.h"', '']
     o.append('// ISO Latin-1 names, codes 0-255, then the names written by substitution')
     emit_names(o, 'isoLatin1EncodingNames', latin1)
     o.append('// 7-bit ASCII names, codes 0-127, then the names written by substitution')

@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "FontFile.h"
 #include "GString.h"
 #include "Params.h"
+#include "Stream.h"
+#include "XRef.h"
 #include "core/FontTestObjects.h"
 #include "support/ErrorCapture.h"
+#include "support/PdfBuilder.h"
 #include "support/TempFile.h"
 
 namespace {
@@ -633,12 +637,6 @@ TEST(GfxFont, EmbeddedProgramThatIsNoStream) {
 
 //------------------------------------------------------------------------
 // Fonts of an open document
-
-#include <cstdio>
-
-#include "Stream.h"
-#include "XRef.h"
-#include "support/PdfBuilder.h"
 
 namespace {
 
