@@ -1,0 +1,317 @@
+// TextPage: runs, the gap split, reading order, merging and the three passes
+// of dump. Characters are 5 units wide at font size 10 unless said otherwise,
+// so a run is 13 units high (1.3 times the size): its top 9.5 above the
+// baseline, its bottom 3.5 below.
+#include "TextOutputDev.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "text/TextTestFont.h"
+
+namespace {
+
+static const double lineHeight = 13;
+
+class TextPageTest : public testing::Test {
+protected:
+  void SetUp() override {
+    state = makeTestState();
+    font = makeTestFont({{1, "ffi"}});
+  }
+  void TearDown() override {
+    delete state;
+    delete font;
+  }
+
+  // One text-showing operation at (x, y) in user space; a '\t' in s moves
+  // the text position by jump without drawing anything.
+  void show(TextPage &page, double x, double y, const std::string &s, double jump = 0,
+            double w = 5, double size = 10) {
+    state->setFont(font, size);
+    state->setTextMat(1, 0, 0, 1, x, y);
+    state->textMoveTo(0, 0);
+    double cs = state->getCharSpace();
+    page.beginString(state, nullptr, gFalse);
+    for (char c : s) {
+      if (c == '\t') {
+        state->textShift(jump);
+        continue;
+      }
+      page.addChar(state, state->getCurX(), state->getCurY(), w + cs, 0, (Guchar)c);
+      state->textShift(w + cs);
+    }
+    page.endString();
+  }
+
+  static std::string dump(TextPage &page) {
+    page.coalesce();
+    FILE *f = tmpfile();
+    page.dump(f);
+    std::string out;
+    rewind(f);
+    int c;
+    while ((c = fgetc(f)) != EOF) {
+      out += (char)c;
+    }
+    fclose(f);
+    return out;
+  }
+
+  static int countRuns(TextPage &page) {
+    int n = 0;
+    for (TextString *s = page.getFirstYX(); s; s = s->getNextYX()) {
+      ++n;
+    }
+    return n;
+  }
+
+  GfxState *state;
+  GfxFont *font;
+};
+
+TEST_F(TextPageTest, EmptyPageWritesNothing) {
+  TextPage page(gFalse, gFalse);
+  page.clear();
+  EXPECT_EQ(dump(page), "");
+}
+
+TEST_F(TextPageTest, RunBoxFollowsTextPositionAndFontSize) {
+  TextPage page(gFalse, gFalse);
+  show(page, 100, 700, "ab", 0, 6, 20);
+  TextString *s = page.getFirstYX();
+  ASSERT_NE(s, nullptr);
+  EXPECT_DOUBLE_EQ(s->getLeft(), 100);
+  EXPECT_DOUBLE_EQ(s->getRight(), 112);
+  EXPECT_DOUBLE_EQ(s->getTop(), 92 - 19);
+  EXPECT_DOUBLE_EQ(s->getBottom(), 92 + 7);
+  EXPECT_EQ(std::string(s->getText()->getCString()), "ab");
+  EXPECT_DOUBLE_EQ(s->getCharRight(0), 106);
+  EXPECT_DOUBLE_EQ(s->getCharRight(1), 112);
+}
+
+TEST_F(TextPageTest, MultiByteCharacterSpreadsItsWidth) {
+  TextPage page(gFalse, gFalse);
+  show(page, 100, 700, "\x01", 0, 9);
+  TextString *s = page.getFirstYX();
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(std::string(s->getText()->getCString()), "ffi");
+  EXPECT_DOUBLE_EQ(s->getCharRight(0), 103);
+  EXPECT_DOUBLE_EQ(s->getCharRight(1), 106);
+  EXPECT_DOUBLE_EQ(s->getCharRight(2), 109);
+}
+
+TEST_F(TextPageTest, RunWithoutCharactersIsDropped) {
+  TextPage page(gFalse, gFalse);
+  show(page, 100, 700, "");
+  EXPECT_EQ(page.getFirstYX(), nullptr);
+  EXPECT_EQ(dump(page), "");
+}
+
+// Two words shown by separate operations on one baseline; the second starts
+// gap line heights after the end of the first.
+struct GapCase {
+  const char *name;
+  double gap;
+  const char *out;
+};
+static const GapCase gapCases[] = {
+    {"FiveHundredthsJoinWithoutSpace", 0.05, "abcd\n"},
+    {"TwoTenthsJoinWithOneSpace", 0.2, "ab cd\n"},
+    {"OneAndAHalfMakeTwoColumns", 1.5, "ab    cd\n"},
+    {"OverlapOfFourTenthsJoins", -0.4, "abcd\n"},
+    {"OverlapOfSixTenthsStartsNewLine", -0.6, "ab\ncd\n"},
+};
+class TextPageGapTest : public TextPageTest, public testing::WithParamInterface<GapCase> {};
+TEST_P(TextPageGapTest, MergesOrSeparates) {
+  TextPage page(gFalse, gFalse);
+  show(page, 100, 700, "ab");
+  show(page, 110 + GetParam().gap * lineHeight, 700, "cd");
+  EXPECT_EQ(dump(page), GetParam().out);
+}
+INSTANTIATE_TEST_SUITE_P(Table, TextPageGapTest, testing::ValuesIn(gapCases),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+// A jump of the text position inside one operation.
+struct SplitCase {
+  const char *name;
+  double jump;
+  int runs;
+  const char *out;
+};
+static const SplitCase splitCases[] = {
+    {"RightJumpOfTwoTenthsSplits", 0.2 * lineHeight, 2, "ab cd\n"},
+    {"RightJumpOfFiveHundredthsKeepsOneRun", 0.05 * lineHeight, 1, "abcd\n"},
+    {"LeftJumpNeverSplits", -20, 1, "abcd\n"},
+    {"WideRightJumpGivesColumns", 3 * lineHeight, 2, "ab    cd\n"},
+};
+class TextPageSplitTest : public TextPageTest, public testing::WithParamInterface<SplitCase> {};
+TEST_P(TextPageSplitTest, SplitsOnlyOnGapToTheRight) {
+  TextPage page(gFalse, gFalse);
+  show(page, 100, 700, "ab\tcd", GetParam().jump);
+  EXPECT_EQ(countRuns(page), GetParam().runs);
+  EXPECT_EQ(dump(page), GetParam().out);
+}
+INSTANTIATE_TEST_SUITE_P(Table, TextPageSplitTest, testing::ValuesIn(splitCases),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+TEST_F(TextPageTest, SplitRunKeepsHexNamesFlag) {
+  TextPage page(gFalse, gFalse);
+  state->setFont(font, 10);
+  state->setTextMat(1, 0, 0, 1, 100, 700);
+  state->textMoveTo(0, 0);
+  page.beginString(state, nullptr, gTrue);
+  page.addChar(state, 100, 700, 5, 0, 'a');
+  page.addChar(state, 200, 700, 5, 0, 'b');
+  page.endString();
+  ASSERT_EQ(countRuns(page), 2);
+  EXPECT_TRUE(page.getFirstYX()->getHexNames());
+  EXPECT_TRUE(page.getFirstYX()->getNextYX()->getHexNames());
+}
+
+TEST_F(TextPageTest, CharacterSpacingIsLeftOutOfTheWidth) {
+  // Each letter is 5 wide and followed by the character spacing: 2 units
+  // exceed a tenth of the line height and become word gaps, 1 unit does not.
+  TextPage spaced(gFalse, gFalse);
+  state->setCharSpace(2);
+  show(spaced, 100, 700, "abc");
+  EXPECT_EQ(dump(spaced), "a b c\n");
+  TextPage tight(gFalse, gFalse);
+  state->setCharSpace(1);
+  show(tight, 100, 700, "abc");
+  EXPECT_EQ(dump(tight), "abc\n");
+}
+
+// Two lines; the second line's top lies distance line heights below the
+// bottom of the first (line 1: baseline 92 in device space, bottom 95.5).
+struct LineCase {
+  const char *name;
+  GBool raw;
+  double distance;
+  double secondX;
+  const char *out;
+};
+static const LineCase lineCases[] = {
+    {"OneAndAHalfGiveTwoBlankLines", gFalse, 1.5, 100, "ab\n\n\ncd\n"},
+    {"OneAndFourTenthsGiveOne", gFalse, 1.4, 100, "ab\n\ncd\n"},
+    {"TouchingLinesGiveNone", gFalse, 0, 100, "ab\ncd\n"},
+    {"TenLineHeightsGiveTen", gFalse, 10, 100, "ab\n\n\n\n\n\n\n\n\n\n\ncd\n"},
+    {"RawOrderGivesAtMostTwo", gTrue, 10, 100, "ab\n\n\ncd\n"},
+    {"IndentsToColumn", gFalse, 0, 300, "ab\n      cd\n"},
+    {"RawOrderNeverIndentsLineStart", gTrue, 0, 300, "ab\ncd\n"},
+    {"PartialOverlapGivesProportionalColumn", gFalse, 0, 105, "ab\n cd\n"},
+};
+class TextPageLineTest : public TextPageTest, public testing::WithParamInterface<LineCase> {};
+TEST_P(TextPageLineTest, WritesLines) {
+  const LineCase &c = GetParam();
+  TextPage page(gFalse, c.raw);
+  show(page, 100, 700, "ab");
+  double top2 = 95.5 + c.distance * lineHeight;
+  show(page, c.secondX, 792 - (top2 + 9.5), "cd");
+  EXPECT_EQ(dump(page), c.out);
+}
+INSTANTIATE_TEST_SUITE_P(Table, TextPageLineTest, testing::ValuesIn(lineCases),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+// Runs shown in an order other than the reading order.
+struct OrderCase {
+  const char *name;
+  GBool raw;
+  const char *out;
+};
+
+TEST_F(TextPageTest, LowerLineShownFirstIsSortedUnlessRaw) {
+  static const OrderCase cases[] = {
+      {"Sorted", gFalse, "ab\n\n\n\n\n\n\n\ncd\n"},
+      {"Raw", gTrue, "cd\nab\n"},
+  };
+  for (const OrderCase &c : cases) {
+    TextPage page(gFalse, c.raw);
+    show(page, 100, 600, "cd");
+    show(page, 100, 700, "ab");
+    EXPECT_EQ(dump(page), c.out) << c.name;
+  }
+}
+
+TEST_F(TextPageTest, RightWordShownFirstIsSortedUnlessRaw) {
+  // In raw order the successor starts to the left of the run on the same
+  // baseline, so it begins a new output line.
+  static const OrderCase cases[] = {
+      {"Sorted", gFalse, "ab    cd\n"},
+      {"Raw", gTrue, "cd\nab\n"},
+  };
+  for (const OrderCase &c : cases) {
+    TextPage page(gFalse, c.raw);
+    show(page, 200, 700, "cd");
+    show(page, 100, 700, "ab");
+    EXPECT_EQ(dump(page), c.out) << c.name;
+  }
+}
+
+TEST_F(TextPageTest, CoalesceSwallowsSeveralRuns) {
+  TextPage page(gFalse, gFalse);
+  show(page, 100, 700, "ab");
+  show(page, 110.5, 700, "cd");
+  show(page, 123.5, 700, "ef");
+  show(page, 133.6, 700, "gh");
+  page.coalesce();
+  ASSERT_EQ(countRuns(page), 1);
+  TextString *s = page.getFirstYX();
+  EXPECT_EQ(std::string(s->getText()->getCString()), "abcd efgh");
+  // The inserted space has the next run's left edge as its right edge, and
+  // the merged array holds exactly one entry per byte.
+  EXPECT_DOUBLE_EQ(s->getCharRight(4), 123.5);
+  EXPECT_DOUBLE_EQ(s->getCharRight(8), 143.6);
+  EXPECT_DOUBLE_EQ(s->getRight(), 143.6);
+}
+
+TEST_F(TextPageTest, EqualLeftAndTopKeepReadingOrderLeftToRight) {
+  TextPage page(gFalse, gFalse);
+  show(page, 100, 700, "abcdef");
+  show(page, 100, 700, "gh");
+  EXPECT_EQ(dump(page), "abcdef\ngh\n");
+  TextString *first = page.getFirstXY();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(first->getNextXY(), nullptr);
+  EXPECT_EQ(std::string(first->getText()->getCString()), "abcdef");
+  EXPECT_EQ(std::string(first->getNextXY()->getText()->getCString()), "gh");
+}
+
+TEST_F(TextPageTest, TwoColumnsOfLines) {
+  TextPage page(gFalse, gFalse);
+  // Left column first, then the right one, as a typesetter would emit them.
+  show(page, 100, 700, "left one");
+  show(page, 100, 687, "left two");
+  show(page, 300, 700, "right one");
+  show(page, 300, 687, "right two");
+  EXPECT_EQ(dump(page), "left one    right one\nleft two    right two\n");
+}
+
+TEST_F(TextPageTest, ClearDropsOpenRunAndList) {
+  TextPage page(gFalse, gFalse);
+  show(page, 100, 700, "ab");
+  state->setTextMat(1, 0, 0, 1, 100, 600);
+  state->textMoveTo(0, 0);
+  page.beginString(state, nullptr, gFalse);
+  page.addChar(state, 100, 600, 5, 0, 'x');
+  page.clear();
+  EXPECT_EQ(page.getFirstYX(), nullptr);
+  show(page, 100, 700, "cd");
+  EXPECT_EQ(dump(page), "cd\n");
+}
+
+TEST_F(TextPageTest, ZeroFontSizeStaysBounded) {
+  // A zero line height makes the blank-line count infinite; the output
+  // stays small.
+  TextPage page(gFalse, gFalse);
+  show(page, 100, 700, "ab", 0, 5, 0);
+  show(page, 100, 600, "cd", 0, 5, 0);
+  std::string out = dump(page);
+  EXPECT_EQ(out.substr(0, 3), "ab\n");
+  EXPECT_EQ(out.substr(out.size() - 3), "cd\n");
+  EXPECT_LE(out.size(), 2000u);
+}
+
+}  // namespace
