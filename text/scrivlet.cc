@@ -6,6 +6,8 @@
 #include "Error.h"
 #include "GString.h"
 #include "Object.h"
+#include "PDFDoc.h"
+#include "Params.h"
 #include "TextOutputDev.h"
 #include "XRef.h"
 #include "parseargs.h"
@@ -53,17 +55,40 @@ int main(int argc, char *argv[]) {
   GString *fileName = new GString(argv[1]);
 
   errorInit();
+  initParams(".vellixrc");
+
+  // The document takes over the file name.
   xref = nullptr;
+  PDFDoc *doc = new PDFDoc(fileName);
+  GString *textFileName = nullptr;
+  TextOutputDev *textOut = nullptr;
+  if (doc->isOk()) {
+    textFileName = argc == 3 ? new GString(argv[2]) : makeTextFileName(fileName);
 
-  GString *textFileName = argc == 3 ? new GString(argv[2]) : makeTextFileName(fileName);
-  if (firstPage < 1) {
-    firstPage = 1;
+    // A first page beyond the last one displays nothing; the text file is
+    // still created.
+    int numPages = doc->getNumPages();
+    if (firstPage < 1) {
+      firstPage = 1;
+    }
+    if (lastPage < 1 || lastPage > numPages) {
+      lastPage = numPages;
+    }
+
+    // Japanese text is always written as EUC-JP, so -eucjp only adds 7-bit
+    // output.
+    useASCII7 = useASCII7 || useEUCJP;
+
+    textOut = new TextOutputDev(textFileName->getCString(), useASCII7, rawOrder);
+    if (textOut->isOk()) {
+      doc->displayPages(textOut, firstPage, lastPage, 72, 0);
+    }
   }
-  // Japanese text is always written as EUC-JP, so -eucjp only adds 7-bit output.
-  useASCII7 = useASCII7 || useEUCJP;
 
+  delete textOut;
   delete textFileName;
-  delete fileName;
+  delete doc;
+  freeParams();
   Object::memCheck(stderr);
   return 0;
 }
