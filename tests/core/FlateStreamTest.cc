@@ -1,0 +1,675 @@
+#include "Stream.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Error.h"
+#include "support/ErrorCapture.h"
+#include "support/MemStream.h"
+#include "support/TempFile.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+// ---- Making deflate data ----
+
+// zlib as the oracle: data compressed with the given settings; flushEvery > 0
+// ends a full-flush block (with its empty stored block) every that many bytes.
+std::string zcompress(const std::string &data, int level, int strategy = Z_DEFAULT_STRATEGY,
+                      size_t flushEvery = 0, int windowBits = 15) {
+  z_stream z;
+  memset(&z, 0, sizeof(z));
+  EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, windowBits, 8, strategy), Z_OK);
+  std::string out;
+  std::vector<unsigned char> buf(1 << 16);
+  size_t pos = 0;
+  for (;;) {
+    size_t n = data.size() - pos;
+    if (flushEvery > 0 && n > flushEvery) {
+      n = flushEvery;
+    }
+    bool last = pos + n == data.size();
+    z.next_in = (Bytef *)data.data() + pos;
+    z.avail_in = (uInt)n;
+    pos += n;
+    int flush = last ? Z_FINISH : (flushEvery > 0 ? Z_FULL_FLUSH : Z_NO_FLUSH);
+    do {
+      z.next_out = buf.data();
+      z.avail_out = (uInt)buf.size();
+      deflate(&z, flush);
+      out.append((const char *)buf.data(), buf.size() - z.avail_out);
+    } while (z.avail_out == 0);
+    if (last) {
+      break;
+    }
+  }
+  deflateEnd(&z);
+  return out;
+}
+
+// What zlib itself gets out of (possibly cut-off) data.
+std::string zinflate(const std::string &data) {
+  z_stream z;
+  memset(&z, 0, sizeof(z));
+  EXPECT_EQ(inflateInit(&z), Z_OK);
+  std::string out;
+  std::vector<unsigned char> buf(1 << 16);
+  z.next_in = (Bytef *)data.data();
+  z.avail_in = (uInt)data.size();
+  int rc;
+  do {
+    z.next_out = buf.data();
+    z.avail_out = (uInt)buf.size();
+    rc = inflate(&z, Z_SYNC_FLUSH);
+    out.append((const char *)buf.data(), buf.size() - z.avail_out);
+  } while (rc == Z_OK && (z.avail_out == 0 || z.avail_in > 0));
+  inflateEnd(&z);
+  return out;
+}
+
+// Deflate bits by hand: fields least significant bit first, Huffman codes
+// most significant bit first.
+class BitWriter {
+public:
+  BitWriter &bits(unsigned v, int n) {
+    for (int i = 0; i < n; ++i) {
+      put((v >> i) & 1);
+    }
+    return *this;
+  }
+  BitWriter &code(unsigned c, int len) {
+    for (int i = len - 1; i >= 0; --i) {
+      put((c >> i) & 1);
+    }
+    return *this;
+  }
+  // A symbol of the fixed literal/length code.
+  BitWriter &fixedLit(int sym) {
+    if (sym < 144) {
+      return code(0x30 + sym, 8);
+    }
+    if (sym < 256) {
+      return code(0x190 + sym - 144, 9);
+    }
+    if (sym < 280) {
+      return code(sym - 256, 7);
+    }
+    return code(0xc0 + sym - 280, 8);
+  }
+  BitWriter &raw(const std::string &s) {
+    flushByte();
+    out += s;
+    return *this;
+  }
+  std::string str() {
+    flushByte();
+    return out;
+  }
+
+private:
+  void put(int bit) {
+    cur |= bit << nBits;
+    if (++nBits == 8) {
+      out += (char)cur;
+      cur = nBits = 0;
+    }
+  }
+  void flushByte() {
+    if (nBits > 0) {
+      out += (char)cur;
+      cur = nBits = 0;
+    }
+  }
+  std::string out;
+  int cur = 0;
+  int nBits = 0;
+};
+
+const std::string zhdr = "\x78\x9c";
+
+std::string randomBytes(size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s(n, '\0');
+  for (auto &c : s) {
+    c = (char)(rng() & 0xff);
+  }
+  return s;
+}
+
+// Something like a content stream: operators, numbers and text from a small
+// vocabulary, so there are plenty of matches of all lengths.
+std::string contentLike(size_t n, unsigned seed) {
+  static const char *words[] = {"BT ", "ET ", "Tf ", "Td ", "TJ ", "Tj ", "re ", "f ", "q ", "Q ",
+                                "cm ", "/F1 ", "(Hello) ", "(world) ", "12 ", "0 ", "1 ", "-3.5 ",
+                                "\n", "[(A)120(B)] "};
+  std::mt19937 rng(seed);
+  std::string s;
+  while (s.size() < n) {
+    s += words[rng() % 20];
+    if (rng() % 7 == 0) {
+      s += std::to_string(rng() % 100000);
+    }
+  }
+  s.resize(n);
+  return s;
+}
+
+// Long-distance repeats: blocks copied from 20-32 KB back, across the
+// window's whole reach, with some noise in between.
+std::string farRepeats(size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s = randomBytes(32768, seed + 1);
+  while (s.size() < n) {
+    size_t back = 20000 + rng() % 12768;
+    size_t len = 3 + rng() % 300;
+    for (size_t i = 0; i < len; ++i) {
+      s += s[s.size() - back];
+    }
+    s += (char)(rng() & 0xff);
+  }
+  s.resize(n);
+  return s;
+}
+
+// ---- Sources ----
+
+// Hands out every other byte of its source (the bytes between are fillers),
+// so that its position does not grow one by one with what it delivers.
+class SpacedStream : public Stream {
+public:
+  explicit SpacedStream(Stream *strA) : str(strA) {}
+  ~SpacedStream() override { delete str; }
+  FilterKind getKind() override { return filterOther; }
+  void reset() override { str->reset(); }
+  int getChar() override {
+    int c = str->getChar();
+    if (c != EOF) {
+      str->getChar();
+    }
+    return c;
+  }
+  int lookChar() override { return str->lookChar(); }
+  int getPos() override { return str->getPos(); }
+  GBool isBinary(GBool = gTrue) override { return gTrue; }
+  Stream *getBaseStream() override { return str->getBaseStream(); }
+  FILE *getFile() override { return str->getFile(); }
+  Dict *getDict() override { return str->getDict(); }
+
+private:
+  Stream *str;
+};
+
+// Where the compressed bytes come from: memory (decoded one symbol at a
+// time, reading the source only as needed), a file (read ahead), and both
+// behind a SpacedStream (positions from the source byte by byte).
+enum SourceKind { fromMemory, fromFile, spacedMemory, spacedFile };
+const char *sourceNames[] = {"Memory", "File", "SpacedMemory", "SpacedFile"};
+
+// Owns the temporary file behind a stream chain; delete the chain first.
+class Source {
+public:
+  // data starts at file offset base (preceded by junk).
+  Stream *make(const std::string &data, SourceKind kind, int base = 100) {
+    std::string payload = data;
+    if (kind == spacedMemory || kind == spacedFile) {
+      payload.clear();
+      for (char c : data) {
+        payload += c;
+        payload += '.';
+      }
+    }
+    Stream *s;
+    if (kind == fromMemory || kind == spacedMemory) {
+      s = new MemStream(payload, base);
+    } else {
+      tmp = TempFile(std::string(base, 'j') + payload, ".bin");
+      f = fopen(tmp.c_str(), "rb");
+      Object none;
+      none.initNull();
+      s = new FileStream(f, base, (int)payload.size(), &none);
+    }
+    if (kind == spacedMemory || kind == spacedFile) {
+      s = new SpacedStream(s);
+    }
+    return s;
+  }
+  ~Source() {
+    if (f) {
+      fclose(f);
+    }
+  }
+
+private:
+  TempFile tmp{"", ".bin"};
+  FILE *f = nullptr;
+};
+
+std::string inflateVia(const std::string &data, SourceKind kind, int predictor = 1,
+                       int columns = 1, int colors = 1, int bits = 8) {
+  Source src;
+  FlateStream fl(src.make(data, kind), predictor, columns, colors, bits);
+  return decodeAll(&fl);
+}
+
+// Everything a reader can observe, operation by operation: the results of
+// getChar / lookChar, getPos() after each, and how much has been reported.
+struct Trace {
+  std::vector<int> results;
+  std::vector<int> positions;
+  std::vector<long> errorBytes;
+};
+
+Trace traceRead(Stream *str, unsigned seed, bool positions) {
+  std::mt19937 rng(seed);
+  Trace t;
+  str->reset();
+  t.positions.push_back(str->getPos());
+  t.errorBytes.push_back(ftell(errFile));
+  int eofs = 0;
+  while (eofs < 3) {
+    unsigned op = rng() % 8;
+    int c;
+    if (op == 0) {
+      c = str->lookChar();
+    } else if (op == 1) {
+      c = str->lookChar();
+      c = c * 1000 + str->getChar();
+    } else {
+      c = str->getChar();
+    }
+    if (c == EOF) {
+      ++eofs;
+    }
+    t.results.push_back(c);
+    if (positions || op == 0) {
+      t.positions.push_back(str->getPos());
+    }
+    t.errorBytes.push_back(ftell(errFile));
+  }
+  return t;
+}
+
+// Decoding from a file (read ahead) must be indistinguishable from decoding
+// from memory, and likewise behind a SpacedStream. Messages go to a memory
+// file here, so that their progress can be sampled after every operation.
+void expectSameTraces(const std::string &data, unsigned seed, bool positions = true) {
+  ErrorCapture cap;  // messages on
+  FILE *saved = errFile;
+  Trace t[4];
+  std::string messages[4];
+  for (int k = 0; k < 4; ++k) {
+    char *buf = nullptr;
+    size_t size = 0;
+    errFile = open_memstream(&buf, &size);
+    {
+      Source src;
+      FlateStream fl(src.make(data, (SourceKind)k), 1, 1, 1, 8);
+      t[k] = traceRead(&fl, seed, positions);
+    }
+    fclose(errFile);
+    messages[k].assign(buf, size);
+    free(buf);
+  }
+  errFile = saved;
+  for (int k : {1, 3}) {
+    SCOPED_TRACE(sourceNames[k]);
+    EXPECT_EQ(t[k].results, t[k - 1].results);
+    EXPECT_EQ(t[k].positions, t[k - 1].positions);
+    EXPECT_EQ(t[k].errorBytes, t[k - 1].errorBytes);
+    EXPECT_EQ(messages[k], messages[k - 1]);
+  }
+}
+
+// ---- Round trips through zlib ----
+
+struct ZlibCase {
+  const char *name;
+  std::string data;
+  int level;
+  int strategy;
+  size_t flushEvery;
+  int windowBits;
+};
+
+std::vector<ZlibCase> zlibCases() {
+  std::string content = contentLike(300000, 1);
+  std::string random = randomBytes(200000, 2);
+  std::string far = farRepeats(400000, 3);
+  std::string runs;
+  for (int i = 0; i < 200; ++i) {
+    runs += std::string(1 + (i * 37) % 700, (char)('a' + i % 26));
+  }
+  std::string mixed = content.substr(0, 50000) + random.substr(0, 30000) + runs + far.substr(0, 80000);
+  return {
+      {"Empty", "", 6, Z_DEFAULT_STRATEGY, 0, 15},
+      {"OneByte", "x", 6, Z_DEFAULT_STRATEGY, 0, 15},
+      {"ContentLevel1", content, 1, Z_DEFAULT_STRATEGY, 0, 15},
+      {"ContentLevel6", content, 6, Z_DEFAULT_STRATEGY, 0, 15},
+      {"ContentLevel9", content, 9, Z_DEFAULT_STRATEGY, 0, 15},
+      {"ContentFixed", content, 6, Z_FIXED, 0, 15},
+      {"ContentHuffmanOnly", content, 6, Z_HUFFMAN_ONLY, 0, 15},
+      {"ContentRLE", content, 6, Z_RLE, 0, 15},
+      {"ContentFiltered", content, 6, Z_FILTERED, 0, 15},
+      {"ContentStored", content, 0, Z_DEFAULT_STRATEGY, 0, 15},
+      {"ContentFullFlush", content, 6, Z_DEFAULT_STRATEGY, 1000, 15},
+      {"ContentSmallWindow", content, 6, Z_DEFAULT_STRATEGY, 0, 9},
+      {"RandomLevel6", random, 6, Z_DEFAULT_STRATEGY, 0, 15},
+      {"RandomFixed", random, 6, Z_FIXED, 0, 15},
+      {"RandomStored", random, 0, Z_DEFAULT_STRATEGY, 0, 15},
+      {"RandomFullFlush", random, 9, Z_DEFAULT_STRATEGY, 7777, 15},
+      {"FarRepeatsLevel9", far, 9, Z_DEFAULT_STRATEGY, 0, 15},
+      {"FarRepeatsFixed", far, 6, Z_FIXED, 0, 15},
+      {"Runs", runs, 6, Z_DEFAULT_STRATEGY, 0, 15},
+      {"RunsRLE", runs, 6, Z_RLE, 0, 15},
+      {"MixedFullFlush", mixed, 6, Z_DEFAULT_STRATEGY, 4096, 15},
+      {"MixedStoredFlush", mixed, 0, Z_DEFAULT_STRATEGY, 40000, 15},
+  };
+}
+
+class FlateZlibTest : public testing::TestWithParam<ZlibCase> {};
+
+TEST_P(FlateZlibTest, InflatesToTheOriginalFromEverySource) {
+  const ZlibCase &c = GetParam();
+  std::string z = zcompress(c.data, c.level, c.strategy, c.flushEvery, c.windowBits);
+  ErrorCapture cap;
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(sourceNames[k]);
+    std::string out = inflateVia(z, (SourceKind)k);
+    ASSERT_EQ(out.size(), c.data.size());
+    EXPECT_TRUE(out == c.data);
+  }
+  EXPECT_EQ(cap.text(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FlateZlibTest, testing::ValuesIn(zlibCases()),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+TEST(FlateStream, ResetDecodesAgainFromTheStart) {
+  std::string data = contentLike(100000, 4);
+  std::string z = zcompress(data, 6);
+  for (SourceKind k : {fromMemory, fromFile}) {
+    Source src;
+    FlateStream fl(src.make(z, k), 1, 1, 1, 8);
+    EXPECT_EQ(decodeAll(&fl), data);
+    fl.reset();
+    for (int i = 0; i < 1000; ++i) {
+      ASSERT_EQ(fl.getChar(), data[i] & 0xff);
+    }
+    EXPECT_EQ(decodeAll(&fl), data);
+  }
+}
+
+// ---- Observable behaviour is the same from every source ----
+
+TEST(FlateStream, PositionsAndMessagesDoNotDependOnReadingAhead) {
+  std::string content = contentLike(150000, 5);
+  std::string z = zcompress(content, 6, Z_DEFAULT_STRATEGY, 20000);
+  expectSameTraces(z, 11);
+  expectSameTraces(zcompress(farRepeats(120000, 6), 9), 12);
+  expectSameTraces(zcompress(randomBytes(50000, 7), 6, Z_FIXED), 13);
+  expectSameTraces(zcompress(content.substr(0, 70000), 0), 14);
+  // Cut off, in the middle and a few bytes before the end.
+  expectSameTraces(z.substr(0, z.size() / 2), 15);
+  expectSameTraces(z.substr(0, z.size() - 6), 16);
+  expectSameTraces(z.substr(0, z.size() - 5), 17);
+}
+
+TEST(FlateStream, DamagedDataGivesTheSameResultFromEverySource) {
+  std::string z = zcompress(contentLike(12000, 8), 6);
+  std::mt19937 rng(99);
+  for (int i = 0; i < 80; ++i) {
+    std::string bad = z;
+    int flips = 1 + rng() % 3;
+    for (int k = 0; k < flips; ++k) {
+      size_t at = 2 + rng() % (bad.size() - 2);
+      bad[at] = (char)(bad[at] ^ (1 << (rng() % 8)));
+    }
+    SCOPED_TRACE(i);
+    expectSameTraces(bad, 100 + i, i % 4 == 0);
+  }
+  for (int i = 0; i < 80; ++i) {
+    SCOPED_TRACE(1000 + i);
+    expectSameTraces(zhdr + randomBytes(50 + rng() % 400, 500 + i), 200 + i);
+  }
+}
+
+// ---- Hand-made streams: bytes and messages ----
+
+struct HandCase {
+  const char *name;
+  std::string in;
+  std::string out;
+  std::vector<std::string> errors;
+};
+
+std::vector<HandCase> handCases() {
+  std::string a259(259, 'a');
+  // Dynamic header with HLIT 257, HDIST given, HCLEN 4.
+  auto dynHeader = [](int hdist) {
+    return BitWriter().bits(1, 1).bits(2, 2).bits(0, 5).bits(hdist - 1, 5).bits(0, 4);
+  };
+  return {
+      {"StoredBlock", zhdr + "\x01\x05\x00\xfa\xff" "hello"s, "hello", {}},
+      {"BadFCHECK", "\x78\x9d\x01\x05\x00\xfa\xff" "hello", "",
+       {"Error (102): Bad FCHECK in flate stream"}},
+      {"UnknownMethod", "\x79\x9c\x01", "",
+       {"Error (102): Unknown compression method in flate stream"}},
+      {"FDICT", "\x78\x20\x01", "", {"Error (102): FDICT bit set in flate stream"}},
+      {"EmptySource", "", "", {}},
+      {"HeaderCutShort", "\x78", "", {}},
+      {"EmptyStoredBlockThenFixed",
+       zhdr + BitWriter().raw("\x00\x00\x00\xff\xff"s).bits(1, 1).bits(1, 2).fixedLit('A')
+                  .fixedLit(256).str(),
+       "A", {}},
+      {"BadNLENIsReportedAndLENUsed", zhdr + "\x01\x05\x00\x00\x00" "hello"s, "hello",
+       {"Error (107): Bad uncompressed block length in flate stream"}},
+      {"BlockType3", zhdr + "\x07", "", {"Error (103): Bad block header in flate stream"}},
+      {"EndBeforeFirstBlock", zhdr, "", {"Error (102): Bad block header in flate stream"}},
+      {"CutInStoredLength", zhdr + "\x01\x05\x00"s, "",
+       {"Error (105): Bad block header in flate stream"}},
+      {"CutInStoredData", zhdr + "\x01\x05\x00\xfa\xff" "he"s, "he", {}},
+      {"CutInFixedBlock",
+       zhdr + BitWriter().bits(1, 1).bits(1, 2).fixedLit('a').fixedLit('b').fixedLit('c')
+                  .fixedLit(200).str().substr(0, 4),
+       "abc", {"Error (106): Unexpected end of file in flate stream"}},
+      // 3 + 4 * 9 + 7 bits: two bits are left for the next block header.
+      {"EndOfDataAfterNonFinalBlock",
+       zhdr + BitWriter().bits(0, 1).bits(1, 2).fixedLit(200).fixedLit(200).fixedLit(200)
+                  .fixedLit(200).fixedLit(256).str(),
+       "\xc8\xc8\xc8\xc8", {"Error (108): Bad block header in flate stream"}},
+      {"LiteralThenRun258",
+       zhdr + BitWriter().bits(1, 1).bits(1, 2).fixedLit('a').fixedLit(285).code(0, 5)
+                  .fixedLit(256).str(),
+       a259, {}},
+      {"Symbols286And287CopyNothing",
+       zhdr + BitWriter().bits(1, 1).bits(1, 2).fixedLit('x').fixedLit(286).code(0, 5)
+                  .fixedLit(287).code(3, 5).fixedLit('y').fixedLit(256).str(),
+       "xy", {}},
+      {"DistanceSymbol30MatchesNoCode",
+       zhdr + BitWriter().bits(1, 1).bits(1, 2).fixedLit('x').fixedLit(257).code(30, 5).str() +
+           std::string(3, '\0'),
+       "x",
+       {"Error (107): Bad code (7800) in flate stream",
+        "Error (107): Unexpected end of file in flate stream"}},
+      {"DistanceSymbol31CutShort",
+       zhdr + BitWriter().bits(1, 1).bits(1, 2).fixedLit('x').fixedLit(257).code(31, 5).str(),
+       "x", {"Error (105): Unexpected end of file in flate stream"}},
+      {"DynamicHDIST31", zhdr + dynHeader(31).str() + std::string(4, '\0'), "",
+       {"Error (105): Bad dynamic code table in flate stream",
+        "Error (105): Bad block header in flate stream"}},
+      {"DynamicHDIST32", zhdr + dynHeader(32).str() + std::string(4, '\0'), "",
+       {"Error (105): Bad dynamic code table in flate stream",
+        "Error (105): Bad block header in flate stream"}},
+      // Code length code: symbols 17 and 18 of length 1 (order 16, 17, 18,
+      // 0); two repeats of 138 zeros run past the 258 lengths.
+      {"RepeatPastTheLastLength",
+       zhdr + dynHeader(1).bits(0, 3).bits(1, 3).bits(1, 3).bits(0, 3).code(1, 1).bits(127, 7)
+                  .code(1, 1).bits(127, 7).str() +
+           std::string(4, '\0'),
+       "",
+       {"Error (108): Bad dynamic code table in flate stream",
+        "Error (108): Bad block header in flate stream"}},
+      {"DynamicTableCutShort", zhdr + dynHeader(1).bits(5, 3).str(), "",
+       {"Error (105): Bad dynamic code table in flate stream",
+        "Error (105): Bad block header in flate stream"}},
+  };
+}
+
+class FlateHandTest : public testing::TestWithParam<HandCase> {};
+
+TEST_P(FlateHandTest, DecodesAndReports) {
+  const HandCase &c = GetParam();
+  for (SourceKind k : {fromMemory, fromFile}) {
+    SCOPED_TRACE(sourceNames[k]);
+    ErrorCapture cap;
+    EXPECT_EQ(inflateVia(c.in, k), c.out);
+    EXPECT_EQ(cap.lines(), c.errors);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FlateHandTest, testing::ValuesIn(handCases()),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+// ---- Cut-off data ----
+
+TEST(FlateStream, CutOffDataHandsOutWhatZlibCanDecodeThenEnds) {
+  std::string data = contentLike(60000, 9) + randomBytes(5000, 10);
+  std::vector<std::string> zs = {zcompress(data, 6), zcompress(data, 0),
+                                 zcompress(data, 6, Z_FIXED, 9000)};
+  std::mt19937 rng(5);
+  for (const std::string &z : zs) {
+    for (int i = 0; i < 12; ++i) {
+      size_t cut = 3 + rng() % (z.size() - 10);
+      std::string part = z.substr(0, cut);
+      std::string expected = zinflate(part);
+      for (SourceKind k : {fromMemory, fromFile}) {
+        SCOPED_TRACE(testing::Message() << sourceNames[k] << " cut at " << cut);
+        ErrorCapture cap;
+        std::string out = inflateVia(part, k);
+        ASSERT_EQ(out.size(), expected.size());
+        EXPECT_TRUE(out == expected);
+        EXPECT_LE(cap.lines().size(), 1u);
+      }
+    }
+  }
+}
+
+// The message for data that ends inside a block comes when the reader asks
+// for the byte after the last one decoded, not earlier.
+TEST(FlateStream, MessageForCutOffDataComesAfterTheLastByte) {
+  std::string data = contentLike(200000, 12);
+  std::string z = zcompress(data, 6);
+  std::string part = z.substr(0, z.size() / 2);
+  std::string expected = zinflate(part);
+  for (SourceKind k : {fromMemory, fromFile}) {
+    SCOPED_TRACE(sourceNames[k]);
+    ErrorCapture cap;
+    Source src;
+    FlateStream fl(src.make(part, k), 1, 1, 1, 8);
+    fl.reset();
+    for (size_t i = 0; i < expected.size(); ++i) {
+      ASSERT_EQ(fl.getChar(), expected[i] & 0xff);
+    }
+    EXPECT_EQ(cap.text(), "");
+    EXPECT_EQ(fl.getChar(), EOF);
+    EXPECT_EQ(cap.lines(), std::vector<std::string>{"Error (" + std::to_string(100 + part.size()) +
+                                                    "): Unexpected end of file in flate stream"});
+    EXPECT_EQ(fl.getChar(), EOF);
+    EXPECT_EQ(cap.lines().size(), 1u);
+  }
+}
+
+// ---- Positions ----
+
+// One symbol at a time: after the first byte of a fixed block the source
+// has given the two header bytes and the bytes holding 3 + 8 bits; after a
+// stored block's first byte, its whole piece has been read.
+TEST(FlateStream, PositionIsThatOfOneSymbolAtATimeDecoding) {
+  std::string fixed = zhdr + BitWriter().bits(1, 1).bits(1, 2).fixedLit('a').fixedLit('b')
+                                 .fixedLit(285).code(0, 5).fixedLit(256).str();
+  std::string stored = zhdr + "\x01\x05\x00\xfa\xff" "hello" "\x01\x02\x03\x04"s;
+  for (SourceKind k : {fromMemory, fromFile}) {
+    SCOPED_TRACE(sourceNames[k]);
+    Source src1;
+    FlateStream f1(src1.make(fixed, k, 0), 1, 1, 1, 8);
+    f1.reset();
+    EXPECT_EQ(f1.getPos(), 2);
+    EXPECT_EQ(f1.getChar(), 'a');
+    EXPECT_EQ(f1.getPos(), 4);  // 11 bits
+    EXPECT_EQ(f1.lookChar(), 'b');
+    EXPECT_EQ(f1.getPos(), 5);  // 19 bits
+    EXPECT_EQ(f1.getChar(), 'b');
+    EXPECT_EQ(f1.getChar(), 'b');  // the run's first byte: 19 + 8 + 5 bits
+    EXPECT_EQ(f1.getPos(), 6);
+    Source src2;
+    FlateStream f2(src2.make(stored, k, 0), 1, 1, 1, 8);
+    f2.reset();
+    EXPECT_EQ(f2.getChar(), 'h');
+    EXPECT_EQ(f2.getPos(), 12);
+  }
+}
+
+// Over a source that others read on from (an inline image's data in a
+// content stream), no byte beyond what the output needs is taken.
+TEST(FlateStream, ReadsNoFurtherThanNeededOverASharedSource) {
+  std::string data = contentLike(3000, 13);
+  std::string z = zcompress(data, 9);
+  MemStream content(z + "\nEI Q", 0);
+  content.reset();
+  Object dict;
+  dict.initNull();
+  FlateStream fl(new SubStream(&content, &dict), 1, 1, 1, 8);
+  fl.reset();
+  for (size_t i = 0; i < data.size(); ++i) {
+    ASSERT_EQ(fl.getChar(), data[i] & 0xff);
+  }
+  // At most the end-of-block code and the checksum are left.
+  EXPECT_LE(content.getPos(), (int)z.size() - 4);
+  EXPECT_GE(content.getPos(), (int)z.size() - 6);
+}
+
+// ---- Predictor ----
+
+TEST(FlateStream, PredictorOutputIsDelivered) {
+  // PNG Up rows of 3 bytes: 1 2 3, then +1 each.
+  std::string rows = std::string("\x02\x01\x02\x03", 4) + std::string("\x02\x01\x01\x01", 4);
+  std::string z = zcompress(rows, 6);
+  for (SourceKind k : {fromMemory, fromFile}) {
+    SCOPED_TRACE(sourceNames[k]);
+    EXPECT_EQ(inflateVia(z, k, 12, 3), std::string("\x01\x02\x03\x02\x03\x04", 6));
+    Source src;
+    FlateStream fl(src.make(z, k), 12, 3, 1, 8);
+    EXPECT_EQ(decodeAll(&fl), std::string("\x01\x02\x03\x02\x03\x04", 6));
+    fl.reset();  // the predictor starts afresh as well
+    EXPECT_EQ(fl.lookChar(), 1);
+    EXPECT_EQ(decodeAll(&fl, false), std::string("\x01\x02\x03\x02\x03\x04", 6));
+  }
+}
+
+TEST(FlateStream, AbsurdPredictorRowIsRefusedAndReadsEmpty) {
+  std::string z = zcompress("some data", 6);
+  ErrorCapture cap;
+  Source src;
+  FlateStream fl(src.make(z, fromMemory, 0), 12, 0x7fffffff, 4, 16);
+  EXPECT_EQ(decodeAll(&fl), "");
+  EXPECT_EQ(cap.lines(), std::vector<std::string>{"Error (0): Bad predictor parameters"});
+}
+
+TEST(FlateStream, ChainAccessorsAreTheSourcesAndItOwnsIt) {
+  MemStream *mem = new MemStream("", 0);
+  FlateStream fl(mem, 1, 1, 1, 8);
+  EXPECT_EQ(fl.getKind(), filterFlate);
+  EXPECT_EQ(fl.getBaseStream(), mem);
+  EXPECT_EQ(fl.getPSFilter("  "), nullptr);
+  EXPECT_TRUE(fl.isBinary(gFalse));
+  EXPECT_EQ(fl.getChar(), EOF);  // not reset yet: nothing to read
+}
+
+}  // namespace
