@@ -37,7 +37,7 @@ public:
   GString *getBaseURI() { return baseURI; }
 
   // Page-tree levels read below the root before a subtree is skipped.
-  static const int maxPageTreeDepth = 256;
+  static constexpr int maxPageTreeDepth = 256;
 
 private:
   // Reads the node pagesDict into the page slots from index start; returns

@@ -114,7 +114,7 @@ public:
   static const int numOps;
 
   // Forms nested deeper than this are not run.
-  static const int maxFormDepth = 16;
+  static constexpr int maxFormDepth = 16;
 
 private:
   // Pushes a resource level filled from resDict (may be null).
