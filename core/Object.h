@@ -187,7 +187,10 @@ inline char *Object::dictGetKey(int i) { return dict->getKey(i); }
 inline Object *Object::dictGetVal(int i, Object *obj) { return dict->getVal(i, obj); }
 inline Object *Object::dictGetValNF(int i, Object *obj) { return dict->getValNF(i, obj); }
 
-inline GBool Object::streamIs(const char *dictType) { return stream->getDict()->is(dictType); }
+inline GBool Object::streamIs(const char *dictType) {
+  Dict *d = stream->getDict();
+  return d && d->is(dictType);
+}
 inline GBool Object::isStream(const char *dictType) const {
   return type == typeStream && stream->getDict() && stream->getDict()->is(dictType);
 }
