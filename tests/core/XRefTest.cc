@@ -1,0 +1,452 @@
+#include "XRef.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Stream.h"
+#include "support/ErrorCapture.h"
+#include "support/MemStream.h"
+#include "support/PdfBuilder.h"
+#include "support/TempFile.h"
+
+static const char *damagedMsg =
+    "Error (0): PDF file is damaged - attempting to reconstruct xref table...";
+
+// Opens contents as the document does: a FileStream over the whole file, the
+// header check, the table, then the main stream is deleted.
+class OpenedXRef {
+public:
+  explicit OpenedXRef(const std::string &contents) : file(contents) {
+    f = fopen(file.c_str(), "rb");
+    Object none;
+    none.initNull();
+    FileStream *str = new FileStream(f, 0, -1, &none);
+    str->checkHeader();
+    table = new XRef(str);
+    delete str;
+  }
+  ~OpenedXRef() {
+    delete table;
+    fclose(f);
+  }
+  OpenedXRef(const OpenedXRef &) = delete;
+  OpenedXRef &operator=(const OpenedXRef &) = delete;
+
+  XRef *operator->() const { return table; }
+  XRef *get() const { return table; }
+
+  // Object num/gen printed ("null" when it cannot be fetched).
+  std::string fetched(int num, int gen = 0) const {
+    Object obj;
+    table->fetch(num, gen, &obj);
+    std::string out = text(&obj);
+    obj.free();
+    return out;
+  }
+
+  static std::string text(Object *obj) {
+    char *buf = nullptr;
+    size_t len = 0;
+    FILE *mf = open_memstream(&buf, &len);
+    obj->print(mf);
+    fclose(mf);
+    std::string out(buf, len);
+    free(buf);
+    return out;
+  }
+
+private:
+  TempFile file;
+  FILE *f;
+  XRef *table;
+};
+
+// Catalog, an empty page tree and the string object 3.
+static PdfBuilder baseDocument() {
+  PdfBuilder b;
+  b.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .addObject(2, "<< /Type /Pages /Kids [] /Count 0 >>")
+      .addObject(3, "(three)");
+  return b;
+}
+
+TEST(XRef, ValidFileReadsWithoutMessages) {
+  ErrorCapture errors;
+  PdfBuilder b = baseDocument();
+  b.addObject(4, "[3 0 R /X]").addObject(5, "(five)", 2).setTrailerExtra("/Info 3 0 R");
+  OpenedXRef x(b.build());
+  ASSERT_TRUE(x->isOk());
+  EXPECT_TRUE(errors.lines().empty());
+  EXPECT_EQ(xref, x.get());
+  EXPECT_EQ(x->getSize(), 6);
+  EXPECT_EQ(x->getEntry(3).offset, b.offsetOf(3));
+  EXPECT_TRUE(x->getEntry(3).used);
+  EXPECT_FALSE(x->getEntry(0).used);
+
+  Object obj, elem;
+  EXPECT_TRUE(x->getCatalog(&obj)->isDict("Catalog"));
+  obj.free();
+  EXPECT_EQ(OpenedXRef::text(x->getDocInfo(&obj)), "(three)");
+  obj.free();
+  // References inside fetched objects resolve through the global table.
+  x->fetch(4, 0, &obj);
+  EXPECT_EQ(OpenedXRef::text(obj.arrayGet(0, &elem)), "(three)");
+  elem.free();
+  obj.free();
+  EXPECT_EQ(x.fetched(5, 2), "(five)");
+}
+
+struct FetchCase {
+  const char *name;
+  int num, gen;
+};
+
+static const FetchCase nullFetches[] = {
+    {"WrongGeneration", 5, 1}, {"Negative", -1, 0},   {"PastSize", 6, 0},
+    {"FreeEntry", 0, 65535},   {"NoEntry", 2000, 0},
+};
+
+class XRefNullFetch : public testing::TestWithParam<FetchCase> {};
+
+TEST_P(XRefNullFetch, YieldsNull) {
+  ErrorCapture errors;
+  PdfBuilder b = baseDocument();
+  b.addObject(5, "(five)");
+  OpenedXRef x(b.build());
+  ASSERT_TRUE(x->isOk());
+  EXPECT_EQ(x.fetched(GetParam().num, GetParam().gen), "null");
+  EXPECT_TRUE(errors.lines().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(XRef, XRefNullFetch, testing::ValuesIn(nullFetches),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+TEST(XRef, FetchChecksTheObjectHeader) {
+  PdfBuilder b = baseDocument();
+  b.build();
+  long off2 = b.offsetOf(2);
+  b.setOffset(3, off2);
+  OpenedXRef x(b.build());
+  ASSERT_TRUE(x->isOk());
+  EXPECT_EQ(x.fetched(3), "null");
+  EXPECT_EQ(x.fetched(2), "<< /Type /Pages /Kids [] /Count 0 >>");
+}
+
+// ---- Files read from their table, and damaged files rebuilt ----
+
+struct OpenCase {
+  const char *name;
+  void (*modify)(PdfBuilder &b);
+  std::string junk;  // written before the built file (offsets count from the header)
+  bool rebuilt;
+};
+
+static const OpenCase openCases[] = {
+    {"Valid", [](PdfBuilder &) {}, "", false},
+    {"EntriesEndInCrLf", [](PdfBuilder &b) { b.setEntryEnd("\r\n"); }, "", false},
+    {"EntriesEndInBlankLf", [](PdfBuilder &b) { b.setEntryEnd(" \n"); }, "", false},
+    {"EntryEndBytesNotExamined", [](PdfBuilder &b) { b.setEntryEnd("xy"); }, "", false},
+    {"JunkBeforeHeader", [](PdfBuilder &) {}, std::string(100, 'j') + "\n", false},
+    {"EncryptReferenceToMissingObject", [](PdfBuilder &b) { b.setTrailerExtra("/Encrypt 9 0 R"); },
+     "", false},
+    {"EncryptNull", [](PdfBuilder &b) { b.setTrailerExtra("/Encrypt null"); }, "", false},
+    {"VersionWarningOnly", [](PdfBuilder &b) { b.setHeader("%PDF-1.4"); }, "", false},
+    {"EntryTypeX", [](PdfBuilder &b) { b.setXrefText("xref\n0 1\n0000000000 65535 x \n"); }, "",
+     true},
+    {"StartxrefZero", [](PdfBuilder &b) { b.setStartxref(0); }, "", true},
+    {"StartxrefNegative", [](PdfBuilder &b) { b.setStartxref(-40); }, "", true},
+    {"StartxrefPastEnd", [](PdfBuilder &b) { b.setStartxref(99999); }, "", true},
+    {"StartxrefHuge", [](PdfBuilder &b) { b.setStartxref(99999999999L); }, "", true},
+    {"NoStartxref", [](PdfBuilder &b) { b.omitStartxref(); }, "", true},
+    {"NoXrefKeyword", [](PdfBuilder &b) { b.omitXref(); }, "", true},
+    {"SubsectionPastEnd", [](PdfBuilder &b) { b.setXrefText("xref\n0 99999999\n"); }, "", true},
+    {"EntryRunsIntoTrailer",
+     [](PdfBuilder &b) { b.setXrefText("xref\n0 2\n0000000000 65535 f \n000000\n"); }, "", true},
+    {"SubsectionWithoutNumber", [](PdfBuilder &b) { b.setXrefText("xref\n-1 2\n"); }, "", true},
+    {"TrailerWithoutSize", [](PdfBuilder &b) { b.setSize(-1); }, "", true},
+    {"PrevToNoSection", [](PdfBuilder &b) { b.beginUpdate().addObject(4, "4").setPrev(3); }, "", true},
+    {"JunkWithAbsoluteOffsets", [](PdfBuilder &b) { b.setJunkBeforeHeader("junk\n"); }, "", true},
+    {"RebuiltWithJunk", [](PdfBuilder &b) { b.setStartxref(0); }, std::string(50, 'j'), true},
+};
+
+class XRefOpen : public testing::TestWithParam<OpenCase> {};
+
+TEST_P(XRefOpen, ObjectsResolve) {
+  const OpenCase &c = GetParam();
+  PdfBuilder b = baseDocument();
+  c.modify(b);
+  std::string pdf = c.junk + b.build();
+  ErrorCapture errors;
+  OpenedXRef x(pdf);
+  ASSERT_TRUE(x->isOk());
+  std::vector<std::string> lines = errors.lines();
+  if (!lines.empty() && lines[0].find("PDF version") != std::string::npos) {
+    lines.erase(lines.begin());
+  }
+  EXPECT_EQ(lines, c.rebuilt ? std::vector<std::string>{damagedMsg} : std::vector<std::string>{});
+  EXPECT_EQ(x.fetched(3), "(three)");
+  EXPECT_EQ(x.fetched(2), "<< /Type /Pages /Kids [] /Count 0 >>");
+  Object cat;
+  EXPECT_TRUE(x->getCatalog(&cat)->isDict("Catalog"));
+  cat.free();
+}
+
+INSTANTIATE_TEST_SUITE_P(XRef, XRefOpen, testing::ValuesIn(openCases),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+// ---- Files refused ----
+
+static const char *encryptLines[] = {
+    "Error: PDF file is encrypted and cannot be displayed",
+    "Error: * Decryption support is currently not included in vellix",
+    "Error: * due to legal restrictions: the U.S.A. still has bogus",
+    "Error: * export controls on cryptography software.",
+};
+
+struct RefuseCase {
+  const char *name;
+  void (*modify)(PdfBuilder &b);
+  std::vector<std::string> errors;
+};
+
+static const RefuseCase refuseCases[] = {
+    {"EncryptDictionary",
+     [](PdfBuilder &b) { b.setTrailerExtra("/Encrypt << /Filter /Standard >>"); },
+     {encryptLines[0], encryptLines[1], encryptLines[2], encryptLines[3]}},
+    {"EncryptReferenceToDictionary",
+     [](PdfBuilder &b) { b.addObject(6, "<< /Filter /Standard >>").setTrailerExtra("/Encrypt 6 0 R"); },
+     {encryptLines[0], encryptLines[1], encryptLines[2], encryptLines[3]}},
+    {"EncryptInRebuiltFile",
+     [](PdfBuilder &b) { b.setTrailerExtra("/Encrypt 1").setStartxref(0); },
+     {damagedMsg, encryptLines[0], encryptLines[1], encryptLines[2], encryptLines[3]}},
+    {"NoTrailer", [](PdfBuilder &b) { b.omitTrailer(); },
+     {damagedMsg, "Error: Couldn't find trailer dictionary"}},
+    {"TrailerWithoutRoot", [](PdfBuilder &b) { b.setRoot(0); },
+     {damagedMsg, "Error: Couldn't find trailer dictionary"}},
+    {"TrailerNotADictionary", [](PdfBuilder &b) { b.setTrailerText("[/Size 4 /Root 1 0 R]"); },
+     {damagedMsg, "Error: Couldn't find trailer dictionary"}},
+    {"RootNotAReference", [](PdfBuilder &b) { b.setRoot(0).setTrailerExtra("/Root 1"); },
+     {damagedMsg, "Error: Couldn't find trailer dictionary"}},
+};
+
+class XRefRefuse : public testing::TestWithParam<RefuseCase> {};
+
+TEST_P(XRefRefuse, IsNotOk) {
+  PdfBuilder b = baseDocument();
+  GetParam().modify(b);
+  ErrorCapture errors;
+  OpenedXRef x(b.build());
+  EXPECT_FALSE(x->isOk());
+  EXPECT_EQ(xref, nullptr);
+  EXPECT_EQ(errors.lines(), GetParam().errors);
+}
+
+INSTANTIATE_TEST_SUITE_P(XRef, XRefRefuse, testing::ValuesIn(refuseCases),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+TEST(XRef, FailedTableRestoresThePreviousGlobal) {
+  ErrorCapture errors;
+  OpenedXRef good(baseDocument().build());
+  ASSERT_EQ(xref, good.get());
+  {
+    PdfBuilder bad = baseDocument();
+    bad.omitTrailer();
+    OpenedXRef x(bad.build());
+    EXPECT_FALSE(x->isOk());
+    EXPECT_EQ(xref, good.get());
+  }
+  // Deleting a table that is not the global one leaves the global alone.
+  EXPECT_EQ(xref, good.get());
+}
+
+TEST(XRef, DeletingTheTableClearsTheGlobal) {
+  {
+    OpenedXRef x(baseDocument().build());
+    EXPECT_EQ(xref, x.get());
+  }
+  EXPECT_EQ(xref, nullptr);
+}
+
+// ---- Cross-reference chains ----
+
+TEST(XRef, IncrementalUpdateNewestEntryWins) {
+  ErrorCapture errors;
+  PdfBuilder b = baseDocument();
+  b.addObject(4, "(old four)").addObject(5, "(five)");
+  // The update replaces 4 and frees 3 (with the next generation).
+  b.beginUpdate().addObject(4, "(new four)").setFree(3, 1).addObject(6, "(six)");
+  OpenedXRef x(b.build());
+  ASSERT_TRUE(x->isOk());
+  EXPECT_TRUE(errors.lines().empty());
+  EXPECT_EQ(x->getSize(), 7);
+  EXPECT_EQ(x.fetched(4), "(new four)");
+  EXPECT_EQ(x.fetched(5), "(five)");
+  EXPECT_EQ(x.fetched(6), "(six)");
+  EXPECT_FALSE(x->getEntry(3).used);
+  EXPECT_EQ(x->getEntry(3).gen, 1);
+  EXPECT_EQ(x.fetched(3), "null");
+}
+
+TEST(XRef, ThreeSectionsChainedByPrev) {
+  PdfBuilder b = baseDocument();
+  b.addObject(4, "(a)");
+  b.beginUpdate().addObject(4, "(b)").addObject(5, "(five)");
+  b.beginUpdate().addObject(4, "(c)");
+  ErrorCapture errors;
+  OpenedXRef x(b.build());
+  ASSERT_TRUE(x->isOk());
+  EXPECT_EQ(x.fetched(4), "(c)");
+  EXPECT_EQ(x.fetched(5), "(five)");
+  EXPECT_EQ(x.fetched(3), "(three)");
+  EXPECT_TRUE(errors.lines().empty());
+}
+
+TEST(XRef, PrevBackToTheSameSectionEndsTheChain) {
+  PdfBuilder b = baseDocument();
+  b.beginUpdate().addObject(4, "(four)");
+  b.build();
+  b.setPrev(b.xrefOffset(1));  // the update names itself
+  std::string pdf = b.build();
+  ErrorCapture errors;
+  OpenedXRef x(pdf);
+  ASSERT_TRUE(x->isOk());
+  EXPECT_TRUE(errors.lines().empty());
+  EXPECT_EQ(x.fetched(4), "(four)");
+  // The older section is never reached.
+  EXPECT_EQ(x.fetched(3), "null");
+}
+
+// ---- Rebuild ----
+
+TEST(XRef, RebuildPrefersHigherGenerationThenLaterCopy) {
+  PdfBuilder b = baseDocument();
+  b.addObject(8, "(eight gen 1)", 1).addObject(8, "(eight gen 0)");
+  b.addObject(7, "(first)").addObject(7, "(second)").setStartxref(0);
+  ErrorCapture errors;
+  OpenedXRef x(b.build());
+  ASSERT_TRUE(x->isOk());
+  EXPECT_EQ(errors.lines(), std::vector<std::string>{damagedMsg});
+  EXPECT_EQ(x.fetched(7), "(second)");
+  EXPECT_EQ(x.fetched(8, 1), "(eight gen 1)");
+  EXPECT_EQ(x.fetched(8, 0), "null");
+}
+
+TEST(XRef, RebuildGrowsTableInStepsOf256AndBoundsObjectNumbers) {
+  PdfBuilder b = baseDocument();
+  b.addObject(300, "(three hundred)")
+      .addRaw("2147483647 0 obj\n(max)\nendobj\n")
+      .addRaw("99999999999999999999 0 obj\n(huge)\nendobj\n")
+      .addRaw("12x 0 obj\n3 0obj\n")
+      .setStartxref(0);
+  ErrorCapture errors;
+  OpenedXRef x(b.build());
+  ASSERT_TRUE(x->isOk());
+  EXPECT_EQ(x->getSize(), 512);
+  EXPECT_EQ(x.fetched(300), "(three hundred)");
+  EXPECT_EQ(x.fetched(3), "(three)");
+  EXPECT_EQ(x.fetched(2147483647), "null");
+}
+
+TEST(XRef, RebuildKeepsRootOfEarlierTrailerWhenALaterOneIsNoDictionary) {
+  PdfBuilder b = baseDocument();
+  b.setStartxref(0).appendRaw("trailer\n(no dictionary)\n");
+  ErrorCapture errors;
+  OpenedXRef x(b.build());
+  ASSERT_TRUE(x->isOk());
+  EXPECT_EQ(errors.lines(), std::vector<std::string>{damagedMsg});
+  EXPECT_FALSE(x->getTrailerDict()->isDict());
+  Object obj;
+  EXPECT_TRUE(x->getCatalog(&obj)->isDict("Catalog"));
+  obj.free();
+  EXPECT_TRUE(x->getDocInfo(&obj)->isNull());
+}
+
+TEST(XRef, HugeSizeIsBounded) {
+  PdfBuilder b = baseDocument();
+  b.setSize(2000000000);
+  ErrorCapture errors;
+  OpenedXRef x(b.build());
+  ASSERT_TRUE(x->isOk());
+  EXPECT_LE(x->getSize(), 8388608);
+  EXPECT_EQ(x.fetched(3), "(three)");
+}
+
+// ---- Streams through the table ----
+
+TEST(XRef, StreamLengthByReferenceIsFetched) {
+  PdfBuilder b = baseDocument();
+  b.addStreamWithLength(4, "6 0 R", "", "0123456789").addObject(6, "10");
+  ErrorCapture errors;
+  OpenedXRef x(b.build());
+  ASSERT_TRUE(x->isOk());
+  Object str;
+  x->fetch(4, 0, &str);
+  ASSERT_TRUE(str.isStream());
+  EXPECT_EQ(decodeAll(str.getStream()), "0123456789");
+  str.free();
+  EXPECT_TRUE(errors.lines().empty());
+}
+
+TEST(XRef, FetchWhileReadingAStreamKeepsItsPosition) {
+  std::string data;
+  for (int i = 0; i < 3000; ++i) {
+    data += (char)('a' + i % 26);
+  }
+  PdfBuilder b = baseDocument();
+  b.addStream(4, "", data);
+  OpenedXRef x(b.build());
+  Object str;
+  x->fetch(4, 0, &str);
+  ASSERT_TRUE(str.isStream());
+  str.streamReset();
+  std::string got;
+  for (int i = 0; i < 1000; ++i) {
+    got += (char)str.streamGetChar();
+  }
+  // Fetching another stream (and reading it) in the middle.
+  Object other;
+  x->fetch(4, 0, &other);
+  EXPECT_EQ(decodeAll(other.getStream()), data);
+  other.free();
+  EXPECT_EQ(x.fetched(3), "(three)");
+  int c;
+  while ((c = str.streamGetChar()) != EOF) {
+    got += (char)c;
+  }
+  EXPECT_EQ(got, data);
+  str.free();
+}
+
+TEST(XRef, StreamWhoseLengthRefersToItselfEnds) {
+  PdfBuilder b = baseDocument();
+  b.addStreamWithLength(4, "4 0 R", "", "abc");
+  ErrorCapture errors;
+  OpenedXRef x(b.build());
+  ASSERT_TRUE(x->isOk());
+  Object obj;
+  EXPECT_TRUE(x->fetch(4, 0, &obj)->isError());
+  obj.free();
+  std::vector<std::string> lines = errors.lines();
+  ASSERT_FALSE(lines.empty());
+  for (const std::string &line : lines) {
+    EXPECT_NE(line.find("Bad 'Length' attribute in stream"), std::string::npos) << line;
+  }
+}
+
+TEST(XRef, FiltersOfStreamObjectsAreAppliedAndReported) {
+  PdfBuilder b = baseDocument();
+  b.addStream(4, "/Filter /Bogus", "abc");
+  ErrorCapture errors;
+  OpenedXRef x(b.build());
+  Object str;
+  x->fetch(4, 0, &str);
+  ASSERT_TRUE(str.isStream());
+  EXPECT_EQ(decodeAll(str.getStream()), "");
+  str.free();
+  // Reported at the offset of the stream's data.
+  long dataPos = b.offsetOf(4) + (long)std::string("4 0 obj\n<< /Length 3 /Filter /Bogus >>\nstream\n").size();
+  EXPECT_EQ(errors.lines(),
+            std::vector<std::string>{"Error (" + std::to_string(dataPos) + "): Unknown filter 'Bogus'"});
+}
