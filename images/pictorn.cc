@@ -6,6 +6,8 @@
 #include "GString.h"
 #include "ImageOutputDev.h"
 #include "Object.h"
+#include "PDFDoc.h"
+#include "Params.h"
 #include "XRef.h"
 #include "parseargs.h"
 
@@ -34,11 +36,28 @@ int main(int argc, char *argv[]) {
   }
   GString *fileName = new GString(argv[1]);
   const char *imageRoot = argv[2];
-  (void)imageRoot;
   errorInit();
-  xref = nullptr;
+  initParams(".vellixrc");
 
-  delete fileName;
+  // The document takes over the file name.
+  xref = nullptr;
+  PDFDoc *doc = new PDFDoc(fileName);
+  if (doc->isOk()) {
+    int numPages = doc->getNumPages();
+    if (firstPage < 1) {
+      firstPage = 1;
+    }
+    if (lastPage < 1 || lastPage > numPages) {
+      lastPage = numPages;
+    }
+    // The image device (root imageRoot, JPEG copies when dumpJPEG) is a
+    // later step: once it exists, it is created here and the pages
+    // firstPage to lastPage are displayed into it at 72 dpi, rotation 0.
+    (void)imageRoot;
+  }
+
+  delete doc;
+  freeParams();
   Object::memCheck(stderr);
   return 0;
 }
