@@ -101,12 +101,12 @@ static const char *const japan12Abbrev1[6] = {"mm", "cm", "km", "mg", "kg", "cc"
 // Character conversion
 //------------------------------------------------------------------------
 
-// The longest output of one character: the Roman numeral "VIII", four
-// full-width letters of two bytes each.
-#define maxCharBytes 8
-
 static inline GBool isHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+static inline GBool isHexLetter(char c) {
+  return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 static inline int hexValue(char c) {
@@ -346,12 +346,17 @@ void TextString::addChar(GfxState *state, double x, double /*y*/, double dx,
   const char *name = font ? font->getCharName(c) : nullptr;
   char buf[maxCharBytes];
   int k = convertChar8(name, hexNames, useASCII7, buf);
+  addBytes(x, dx, buf, k);
+}
+
+void TextString::addBytes(double x, double dx, const char *buf, int k) {
   int i = text->getLength();
   text->append(buf, k);
   growCharRight(i, i + k);
   if (i == 0) {
     left = x;
   }
+  // A character written as several bytes spreads its width over them.
   for (int j = 1; j <= k; ++j) {
     charRight[i + j - 1] = x + dx * j / k;
   }
@@ -386,9 +391,16 @@ TextPage::TextPage(GBool useASCII7A, GBool rawOrderA) {
   current = nullptr;
   firstYX = firstXY = nullptr;
   insertAfter = insertBefore = nullptr;
+  resetConversions();
 }
 
 TextPage::~TextPage() { clear(); }
+
+void TextPage::resetConversions() {
+  convFont = nullptr;
+  convHexNames = gFalse;
+  memset(convLen, 0, sizeof(convLen));
+}
 
 void TextPage::beginString(GfxState *state, GString * /*s*/, GBool hexNames) {
   // Chosen: a run still open is finished first, because its characters
@@ -428,7 +440,18 @@ void TextPage::addChar(GfxState *state, double x, double y, double dx,
                        double dy, Guchar c) {
   double x1, y1, w, h;
   prepareChar(state, x, y, dx, dy, &x1, &y1, &w, &h);
-  current->addChar(state, x1, y1, w, h, c, useASCII7);
+  // The same as current->addChar, with each code of a font converted once.
+  GfxFont *font = state->getFont();
+  if (font != convFont || current->hexNames != convHexNames) {
+    resetConversions();
+    convFont = font;
+    convHexNames = current->hexNames;
+  }
+  if (!convLen[c]) {
+    const char *name = font ? font->getCharName(c) : nullptr;
+    convLen[c] = (Guchar)convertChar8(name, convHexNames, useASCII7, convBytes[c]);
+  }
+  current->addBytes(x1, w, convBytes[c], convLen[c]);
 }
 
 void TextPage::addChar16(GfxState *state, double x, double y, double dx,
@@ -640,6 +663,7 @@ void TextPage::clear() {
   }
   firstYX = firstXY = nullptr;
   insertAfter = insertBefore = nullptr;
+  resetConversions();
 }
 
 //------------------------------------------------------------------------
@@ -693,16 +717,17 @@ void TextOutputDev::endPage() {
 
 void TextOutputDev::updateFont(GfxState *state) {
   hexNames = gFalse;
+  if (page) {
+    page->resetConversions();
+  }
   GfxFont *font = state->getFont();
   if (!font || font->is16Bit()) {
     return;
   }
   for (int code = 0; code < 256; ++code) {
     const char *name = font->getCharName(code);
-    if (name && name[0] && name[1] && name[2] && !name[3] &&
-        (name[0] == 'B' || name[0] == 'C' || name[0] == 'G') &&
-        ((name[1] >= 'a' && name[1] <= 'f') || (name[1] >= 'A' && name[1] <= 'F') ||
-         (name[2] >= 'a' && name[2] <= 'f') || (name[2] >= 'A' && name[2] <= 'F'))) {
+    if (name && (name[0] == 'B' || name[0] == 'C' || name[0] == 'G') && name[1] &&
+        name[2] && !name[3] && (isHexLetter(name[1]) || isHexLetter(name[2]))) {
       hexNames = gTrue;
       return;
     }

@@ -23,6 +23,10 @@ extern const char *const ascii7EncodingNames[211];
 extern FontEncoding isoLatin1Encoding;
 extern FontEncoding ascii7Encoding;
 
+// The most bytes one character is written as: the Roman numeral "VIII" in
+// four full-width letters of two bytes each.
+#define maxCharBytes 8
+
 //------------------------------------------------------------------------
 // TextString
 //------------------------------------------------------------------------
@@ -58,8 +62,10 @@ public:
   GBool getHexNames() const { return hexNames; }
 
 private:
-  // Makes room in charRight for n entries (capacity in steps of 16).
+  // Makes room in charRight for newLen entries (capacity in steps of 16).
   void growCharRight(int oldLen, int newLen);
+  // Appends the k bytes of one 8-bit character at x with advance dx.
+  void addBytes(double x, double dx, const char *buf, int k);
 
   double left, right;
   double top, bottom;
@@ -102,6 +108,10 @@ public:
   void dump(FILE *f);
   // Drops every run, the current one included.
   void clear();
+  // Forgets the characters converted so far; called whenever the font may
+  // have changed, since a font deleted and another made may share an
+  // address.
+  void resetConversions();
 
   // Head of the reading-order list (runs linked by getNextYX).
   TextString *getFirstYX() const { return firstYX; }
@@ -123,6 +133,13 @@ private:
   TextString *firstXY;
   TextString *insertAfter;
   TextString *insertBefore;
+
+  // The bytes of each code of one font (for runs with one hexNames flag),
+  // filled as the codes are met: a length of 0 means not yet converted.
+  GfxFont *convFont;
+  GBool convHexNames;
+  Guchar convLen[256];
+  char convBytes[256][maxCharBytes];
 };
 
 //------------------------------------------------------------------------

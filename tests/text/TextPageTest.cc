@@ -103,6 +103,38 @@ TEST_F(TextPageTest, MultiByteCharacterSpreadsItsWidth) {
   EXPECT_DOUBLE_EQ(s->getCharRight(2), 109);
 }
 
+TEST_F(TextPageTest, EachRunConvertsWithItsOwnFont) {
+  // Code 1 is "ffi" in one font and "A" in the other; the page switches
+  // between them without a font update, as a restored state does.
+  GfxFont *other = makeTestFont({{1, "A"}});
+  TextPage page(gFalse, gFalse);
+  show(page, 100, 700, "\x01");
+  GfxFont *saved = font;
+  font = other;
+  show(page, 100, 687, "\x01");
+  font = saved;
+  show(page, 100, 674, "\x01");
+  EXPECT_EQ(dump(page), "ffi\nA\nffi\n");
+  delete other;
+}
+
+TEST_F(TextPageTest, HexNamesFlagOfRunSelectsConversion) {
+  GfxFont *hexFont = makeTestFont({{1, "C41"}});
+  TextPage page(gFalse, gFalse);
+  for (GBool hex : {gTrue, gFalse, gTrue}) {
+    state->setFont(hexFont, 10);
+    page.beginString(state, nullptr, hex);
+    page.addChar(state, 100, 700, 5, 0, 1);
+    page.endString();
+  }
+  TextString *s = page.getFirstYX();
+  ASSERT_EQ(countRuns(page), 3);
+  EXPECT_STREQ(s->getText()->getCString(), "A");
+  EXPECT_STREQ(s->getNextYX()->getText()->getCString(), ")");
+  EXPECT_STREQ(s->getNextYX()->getNextYX()->getText()->getCString(), "A");
+  delete hexFont;
+}
+
 TEST_F(TextPageTest, RunWithoutCharactersIsDropped) {
   TextPage page(gFalse, gFalse);
   show(page, 100, 700, "");
