@@ -152,6 +152,16 @@ const ToolCase toolCases[] = {
      {}, {}},
     {"ScrivletMissingDocument", scrivlet, {"missing.pdf"}, 0, "text/missing-document.err", nullptr,
      {}, {}},
+    {"ScrivletDamagedDocument", scrivlet, {"damaged.pdf"}, 0, "text/damaged.err", nullptr,
+     {{"text/damaged.pdf", "damaged.pdf"}}, {}},
+    {"ScrivletQuietDamagedDocument", scrivlet, {"-q", "damaged.pdf"}, 0, nullptr, nullptr,
+     {{"text/damaged.pdf", "damaged.pdf"}}, {}},
+    // Errors inside a page are reported; the rest of it and the next page
+    // are still extracted.
+    {"ScrivletErrorsInsidePage", scrivlet, {"@DATA@/text/errors.pdf", "out.txt"}, 0,
+     "text/errors.err", nullptr, {}, {{"out.txt", "text/errors.txt"}}},
+    {"ScrivletQuietErrorsInsidePage", scrivlet, {"-q", "@DATA@/text/errors.pdf", "out.txt"}, 0,
+     nullptr, nullptr, {}, {{"out.txt", "text/errors.txt"}}},
 };
 
 std::string dataDir() { return TEST_DATA_DIR; }

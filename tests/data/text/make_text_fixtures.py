@@ -221,6 +221,20 @@ def pages():
     expect('empty.txt', b'')
 
 
+def errors():
+    pdf = Pdf()
+    fonts = {'F1': mono(pdf)}
+    # Page 1: an unknown font tag, a string shown without a font, an
+    # operator that does not exist; the text around them is kept.
+    pdf.page(b'BT /F9 10 Tf 100 700 Td (lost) Tj /F1 10 Tf (kept) Tj 1 2 zz (too) Tj ET\n',
+             fonts)
+    pdf.page(bt('100 700 Td (Second page) Tj'), fonts)
+    pdf.write('errors.pdf')
+    expect('errors.txt', b'kepttoo\n' + SEP + b'Second page\n' + SEP)
+    with open(os.path.join(HERE, 'damaged.pdf'), 'wb') as f:
+        f.write(b'%PDF-1.3\nThis file has no objects, no table and no trailer.\n')
+
+
 if __name__ == '__main__':
     layout()
     order()
@@ -229,3 +243,4 @@ if __name__ == '__main__':
     japanese()
     empty_pages()
     pages()
+    errors()
