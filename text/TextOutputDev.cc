@@ -332,6 +332,12 @@ TextString::~TextString() {
   gfree(charRight);
 }
 
+// The most bytes a run holds.
+// Chosen: 2^26 (characters beyond it are dropped, runs that would exceed it
+// are not merged), because the right-edge array must stay well within the
+// int sizes of gmalloc.
+#define maxRunBytes (1 << 26)
+
 void TextString::growCharRight(int oldLen, int newLen) {
   int cap = (oldLen + 15) & ~15;
   if (newLen > cap) {
@@ -351,6 +357,9 @@ void TextString::addChar(GfxState *state, double x, double /*y*/, double dx,
 
 void TextString::addBytes(double x, double dx, const char *buf, int k) {
   int i = text->getLength();
+  if (i + k > maxRunBytes) {
+    return;
+  }
   text->append(buf, k);
   growCharRight(i, i + k);
   if (i == 0) {
@@ -370,6 +379,9 @@ void TextString::addChar16(GfxState * /*state*/, double x, double /*y*/,
   char buf[maxCharBytes];
   int k = convertCharJapan12(c, buf);
   int i = text->getLength();
+  if (i + k > maxRunBytes) {
+    return;
+  }
   text->append(buf, k);
   growCharRight(i, i + k);
   if (i == 0) {
@@ -515,12 +527,13 @@ void TextPage::coalesce() {
     } else {
       sameLine = s1->bottom > s2->top;
     }
-    if (!(sameLine && -0.5 * h < space && space < h)) {
+    int n1 = s1->text->getLength();
+    GBool addSpace = space > 0.1 * h;
+    if (!(sameLine && -0.5 * h < space && space < h) ||
+        n1 + addSpace + s2->text->getLength() > maxRunBytes) {
       s1 = s2;
       continue;
     }
-    int n1 = s1->text->getLength();
-    GBool addSpace = space > 0.1 * h;
     if (addSpace) {
       s1->text->append(' ');
     }
