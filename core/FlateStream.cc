@@ -163,7 +163,7 @@ int FlateHuffmanTab::decodeLong(Guint bits) const {
 // ---- FlateStream ----
 
 FlateStream::FlateStream(Stream *strA, int predictor, int columns, int colors, int bits)
-    : str(strA), pred(nullptr), window(nullptr), rd(0), wr(0), outEnd(0), lookedAt(-1),
+    : str(strA), pred(nullptr), window(nullptr), rdPtr(nullptr), outEndPtr(nullptr), lookedAt(nullptr), wr(0),
       bitBuf(0), bitCount(0), fast(gFalse), fileStr(nullptr), inBuf(nullptr), inPos(nullptr),
       inIdx(0), inLen(0), inBase(0), posBase(0), pos0(0), srcEOF(gFalse), fixedLoaded(gFalse),
       compressedBlock(gFalse), storedLeft(0), endOfBlock(gTrue), noMoreBlocks(gTrue),
@@ -200,9 +200,9 @@ void FlateStream::reset() {
   // Chosen: a distance reaching back before the first byte of the data
   // copies zero bytes, because the window holds nothing else there.
   memset(window, 0, flateHistory);
-  rd = wr = flateHistory;
-  outEnd = pred ? 0 : wr;
-  lookedAt = -1;
+  wr = flateHistory;
+  rdPtr = outEndPtr = window + wr;
+  lookedAt = nullptr;
   if (fast && !inBuf) {
     inBuf = (Guchar *)gmalloc(flateInSize);
   }
@@ -244,7 +244,7 @@ int FlateStream::getCharSlow() {
   if (pred) {
     return pred->getChar();
   }
-  return refill() ? window[rd++] : EOF;
+  return refill() ? *rdPtr++ : EOF;
 }
 
 int FlateStream::lookCharSlow() {
@@ -254,22 +254,22 @@ int FlateStream::lookCharSlow() {
   if (!refill()) {
     return EOF;
   }
-  lookedAt = rd;
-  return window[rd];
+  lookedAt = rdPtr;
+  return *rdPtr;
 }
 
-int FlateStream::getRawChar() { return (rd < wr || refill()) ? window[rd++] : EOF; }
+int FlateStream::getRawChar() { return (rdPtr < window + wr || refill()) ? *rdPtr++ : EOF; }
 
 // Decodes until there is output to hand out or the data has ended.
 GBool FlateStream::refill() {
-  while (rd >= wr) {
+  while (rdPtr >= window + wr) {
     if (endOfBlock && noMoreBlocks) {
-      outEnd = pred ? 0 : wr;
+      outEndPtr = pred ? window : window + wr;
       return gFalse;
     }
     readSome();
   }
-  outEnd = pred ? 0 : wr;
+  outEndPtr = pred ? window : window + wr;
   return gTrue;
 }
 
@@ -282,8 +282,9 @@ void FlateStream::readSome() {
   }
   if (wr > flateHistory + flateArea - flateStoredPiece) {
     memmove(window, window + wr - flateHistory, flateHistory);
-    rd = wr = flateHistory;
-    lookedAt = -1;
+    wr = flateHistory;
+    rdPtr = window + wr;
+    lookedAt = nullptr;
   }
   if (!compressedBlock) {
     readStored();
@@ -520,8 +521,8 @@ void FlateStream::decodeSymbol() {
   endOfBlock = noMoreBlocks = gTrue;
 }
 
-// Decodes symbols from the input buffer while st->out < limit and at least
-// 8 input bytes remain (enough for any symbol). Stops before the end of the
+// Decodes symbols from the input buffer while st->out < limit and enough
+// input remains for any symbol. Stops before the end of the
 // block, a symbol 286 or 287, and any code that does not decode: those are
 // left to decodeSymbol(), so that their effects and messages come when a
 // reader asks for the next byte. countOnly replays a batch without writing
@@ -532,15 +533,20 @@ template <bool countOnly> void FlateStream::decodeFast(FlateFastState *st, int l
   int ii = st->inIdx;
   int out = st->out;
   int symStart = st->symStart;
-  const int inLim = inLen - 8;
+  // A symbol is decoded only while at least 16 input bytes lie beyond those
+  // used so far (ceil(bits used / 8) = ii - n / 8): enough for the 8-byte
+  // refill. The test depends on what has been used, not on how the bits
+  // were fetched, so a replay stops at the same symbols as the batch.
+  const int inLim = inLen - 16;
   const Gushort *litLookup = litCodeTab.lookup;
   const Gushort *distLookup = distCodeTab.lookup;
+  const Guchar *in = inBuf;
   Guchar *win = window;
 
-  while (out < limit && ii <= inLim) {
+  while (out < limit && ii - (n >> 3) <= inLim) {
     // Refill to at least 56 bits; a symbol with its extra bits uses 48 at
     // most.
-    b |= load64le(inBuf + ii) << n;
+    b |= load64le(in + ii) << n;
     ii += (63 - n) >> 3;
     n |= 56;
 
@@ -556,6 +562,17 @@ template <bool countOnly> void FlateStream::decodeFast(FlateFastState *st, int l
         win[out] = (Guchar)sym;
       }
       symStart = out++;
+      // At least 41 bits are left: enough for a second literal (a code in
+      // the table) without refilling.
+      entry = litLookup[b & lookupMask];
+      if (entry && entry < (256 << 4) && out < limit && ii - (n >> 3) <= inLim) {
+        b >>= entry & 15;
+        n -= entry & 15;
+        if (!countOnly) {
+          win[out] = (Guchar)(entry >> 4);
+        }
+        symStart = out++;
+      }
       continue;
     }
     if (sym == 256 || sym > 285) {
@@ -751,10 +768,11 @@ int FlateStream::getPos() {
 // byte handed out (or the byte just looked at), found by replaying the
 // batch from its start; the cursor makes a series of calls cost one replay.
 long long FlateStream::lazyConsumed() {
+  int rd = (int)(rdPtr - window);
   if (!batchActive || rd >= wr) {
     return inBase + inIdx;
   }
-  int target = lookedAt == rd ? rd : rd - 1;
+  int target = lookedAt == rdPtr ? rd : rd - 1;
   if (target < batchOut) {
     return inBase + batchInIdx;
   }

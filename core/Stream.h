@@ -281,8 +281,8 @@ public:
   ~FlateStream() override;
   FilterKind getKind() override { return filterFlate; }
   void reset() override;
-  int getChar() override { return rd < outEnd ? window[rd++] : getCharSlow(); }
-  int lookChar() override { return rd < outEnd ? (lookedAt = rd, window[rd]) : lookCharSlow(); }
+  int getChar() override { return rdPtr < outEndPtr ? *rdPtr++ : getCharSlow(); }
+  int lookChar() override { return rdPtr < outEndPtr ? *(lookedAt = rdPtr) : lookCharSlow(); }
   int getRawChar() override;
   int getPos() override;
   GString *getPSFilter(const char *) override { return nullptr; }
@@ -314,14 +314,15 @@ private:
   StreamPredictor *pred;
 
   // The window: flateHistory bytes of history (zero before the data starts)
-  // followed by the area that decoding fills. rd is the next byte to hand
-  // out, wr the next to write; outEnd is wr without a predictor and 0 with
-  // one (its rows then go through getCharSlow()).
+  // followed by the area that decoding fills. rdPtr is the next byte to
+  // hand out, window + wr the next to write. outEndPtr is window + wr
+  // without a predictor; with one it is window, so that getChar() and
+  // lookChar() always go to the predictor through the slow path.
   Guchar *window;
-  int rd;
+  Guchar *rdPtr;
+  Guchar *outEndPtr;
+  Guchar *lookedAt;  // rdPtr at the last lookChar() from the window, or null
   int wr;
-  int outEnd;
-  int lookedAt;      // rd at the last lookChar() from the window, or -1
 
   // The bit buffer: bitCount bits, the next one least significant.
   unsigned long long bitBuf;

@@ -1,0 +1,138 @@
+// Inflating speed: FlateStream (over a FileStream, read byte by byte through
+// the Stream interface as every reader does) beside zlib's own inflate of
+// the same data from memory. Throughput counts decompressed bytes.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Object.h"
+#include "Stream.h"
+
+namespace {
+
+// About 4 MB like a page content stream: operators, numbers and strings.
+std::string contentData() {
+  static const char *words[] = {"BT ", "ET ", "/F1 12 Tf ", "1 0 0 1 72 720 Tm ", "Td ", "TJ ",
+                                "(Hello) Tj ", "(world) Tj ", "re f ", "q ", "Q ", "0.5 g ",
+                                "\n", "[(A)120(B)-30(C)] TJ ", "0 -14 TD ", "cm "};
+  std::mt19937 rng(1);
+  std::string s;
+  while (s.size() < (4u << 20)) {
+    s += words[rng() % 16];
+    if (rng() % 3 == 0) {
+      s += std::to_string(rng() % 1000) + " ";
+    }
+  }
+  return s;
+}
+
+// About 4 MB like a scanned RGB image: smooth gradients with noise.
+std::string imageData() {
+  std::mt19937 rng(2);
+  std::string s;
+  const int w = 1024;
+  const int h = (4 << 20) / (3 * w);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        int v = (x * (c + 1) / 4 + y / 3) & 0xff;
+        s += (char)(v + (int)(rng() % 5));
+      }
+    }
+  }
+  return s;
+}
+
+std::string compress(const std::string &data) {
+  uLongf len = compressBound(data.size());
+  std::string out(len, '\0');
+  compress2((Bytef *)&out[0], &len, (const Bytef *)data.data(), data.size(), 6);
+  out.resize(len);
+  return out;
+}
+
+struct Sample {
+  std::string plain;
+  std::string packed;
+  FILE *f;
+};
+
+Sample *makeSample(const std::string &plain) {
+  Sample *s = new Sample{plain, compress(plain), tmpfile()};
+  fwrite(s->packed.data(), 1, s->packed.size(), s->f);
+  fflush(s->f);
+  return s;
+}
+
+Sample *contentSample() {
+  static Sample *s = makeSample(contentData());
+  return s;
+}
+
+Sample *imageSample() {
+  static Sample *s = makeSample(imageData());
+  return s;
+}
+
+// Built out of line, so that getChar() below stays a virtual call, as it is
+// for the lexer and the image writer.
+__attribute__((noinline)) Stream *openFlate(Sample *s) {
+  Object none;
+  none.initNull();
+  return new FlateStream(new FileStream(s->f, 0, (int)s->packed.size(), &none), 1, 1, 1, 8);
+}
+
+void inflateOurs(benchmark::State &state, Sample *s) {
+  for (auto _ : state) {
+    Stream *str = openFlate(s);
+    str->reset();
+    size_t n = 0;
+    unsigned sum = 0;
+    int c;
+    while ((c = str->getChar()) != EOF) {
+      sum += c;
+      ++n;
+    }
+    delete str;
+    if (n != s->plain.size()) {
+      state.SkipWithError("wrong size");
+      return;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(state.iterations() * (int64_t)s->plain.size());
+}
+
+void inflateZlib(benchmark::State &state, Sample *s) {
+  std::vector<unsigned char> out(s->plain.size());
+  for (auto _ : state) {
+    uLongf len = out.size();
+    if (uncompress(out.data(), &len, (const Bytef *)s->packed.data(), s->packed.size()) != Z_OK ||
+        len != s->plain.size()) {
+      state.SkipWithError("zlib failed");
+      return;
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(state.iterations() * (int64_t)s->plain.size());
+}
+
+void BM_FlateContent(benchmark::State &state) { inflateOurs(state, contentSample()); }
+void BM_ZlibContent(benchmark::State &state) { inflateZlib(state, contentSample()); }
+void BM_FlateImage(benchmark::State &state) { inflateOurs(state, imageSample()); }
+void BM_ZlibImage(benchmark::State &state) { inflateZlib(state, imageSample()); }
+
+BENCHMARK(BM_FlateContent)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibContent)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlateImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibImage)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
