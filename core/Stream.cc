@@ -175,6 +175,20 @@ GBool FileStream::fillBuf() {
   return n > 0;
 }
 
+int FileStream::getBytes(Guchar *dst, int n) {
+  int got = 0;
+  while (got < n && (bufPtr < bufEnd || fillBuf())) {
+    int k = (int)(bufEnd - bufPtr);
+    if (k > n - got) {
+      k = n - got;
+    }
+    memcpy(dst + got, bufPtr, k);
+    bufPtr += k;
+    got += k;
+  }
+  return got;
+}
+
 void FileStream::setPos(int pos) {
   if (pos >= 0) {
     fseek(f, pos, SEEK_SET);

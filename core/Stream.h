@@ -97,6 +97,9 @@ public:
   Dict *getDict() override { return dict.isDict() ? dict.getDict() : nullptr; }
 
   int getStart() const { return start; }
+  // Up to n bytes into dst, as n calls of getChar() would give them; fewer
+  // only at the end of the data. For decoders that read ahead in bulk.
+  int getBytes(Guchar *dst, int n);
   // Finds "%PDF-" in the first 1024 bytes and checks the version; true when
   // the header is acceptable. Reading goes on either way.
   GBool checkHeader();
