@@ -60,13 +60,16 @@ std::string compress(const std::string &data) {
 struct Sample {
   std::string plain;
   std::string packed;
-  FILE *f;
+  FILE *f;      // packed
+  FILE *plainF; // plain, for the cost of reading byte by byte alone
 };
 
 Sample *makeSample(const std::string &plain) {
-  Sample *s = new Sample{plain, compress(plain), tmpfile()};
+  Sample *s = new Sample{plain, compress(plain), tmpfile(), tmpfile()};
   fwrite(s->packed.data(), 1, s->packed.size(), s->f);
   fflush(s->f);
+  fwrite(s->plain.data(), 1, s->plain.size(), s->plainF);
+  fflush(s->plainF);
   return s;
 }
 
@@ -88,9 +91,15 @@ __attribute__((noinline)) Stream *openFlate(Sample *s) {
   return new FlateStream(new FileStream(s->f, 0, (int)s->packed.size(), &none), 1, 1, 1, 8);
 }
 
-void inflateOurs(benchmark::State &state, Sample *s) {
+__attribute__((noinline)) Stream *openPlain(Sample *s) {
+  Object none;
+  none.initNull();
+  return new FileStream(s->plainF, 0, (int)s->plain.size(), &none);
+}
+
+void readBytes(benchmark::State &state, Sample *s, Stream *(*open)(Sample *)) {
   for (auto _ : state) {
-    Stream *str = openFlate(s);
+    Stream *str = open(s);
     str->reset();
     size_t n = 0;
     unsigned sum = 0;
@@ -123,15 +132,22 @@ void inflateZlib(benchmark::State &state, Sample *s) {
   state.SetBytesProcessed(state.iterations() * (int64_t)s->plain.size());
 }
 
-void BM_FlateContent(benchmark::State &state) { inflateOurs(state, contentSample()); }
+void BM_FlateContent(benchmark::State &state) { readBytes(state, contentSample(), openFlate); }
 void BM_ZlibContent(benchmark::State &state) { inflateZlib(state, contentSample()); }
-void BM_FlateImage(benchmark::State &state) { inflateOurs(state, imageSample()); }
+void BM_PlainContent(benchmark::State &state) { readBytes(state, contentSample(), openPlain); }
+void BM_FlateImage(benchmark::State &state) { readBytes(state, imageSample(), openFlate); }
 void BM_ZlibImage(benchmark::State &state) { inflateZlib(state, imageSample()); }
+void BM_PlainImage(benchmark::State &state) { readBytes(state, imageSample(), openPlain); }
 
+// Flate: FlateStream read with getChar(); Zlib: zlib's inflate into memory;
+// Plain: the same bytes stored uncompressed, read with getChar() from a
+// FileStream (what handing out bytes one at a time costs by itself).
 BENCHMARK(BM_FlateContent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibContent)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainContent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlateImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainImage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

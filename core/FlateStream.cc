@@ -700,17 +700,18 @@ int FlateStream::readSrc(Guchar *dst, int n) {
     }
     inBase += inLen;
     inIdx = inLen = 0;
-    int c;
-    while (got < n) {
-      c = fileStr ? fileStr->FileStream::getChar() : str->getChar();
-      if (c == EOF) {
-        srcEOF = gTrue;
-        break;
+    if (fileStr) {
+      int k = fileStr->getBytes(dst + got, n - got);
+      inBase += k;
+      srcEOF = got + k < n;
+      got += k;
+    } else {
+      int c;
+      while (got < n && (c = str->getChar()) != EOF) {
+        dst[got++] = (Guchar)c;
+        ++inBase;
       }
-      dst[got++] = (Guchar)c;
-      ++inBase;
-    }
-    if (!fileStr) {
+      srcEOF = got < n;
       posBase = str->getPos();
     }
   }
@@ -733,13 +734,11 @@ void FlateStream::fillInput() {
     inIdx = 0;
   }
   if (fileStr) {
-    while (inLen < flateInSize) {
-      int c = fileStr->FileStream::getChar();
-      if (c == EOF) {
-        srcEOF = gTrue;
-        break;
-      }
-      inBuf[inLen++] = (Guchar)c;
+    int want = flateInSize - inLen;
+    int got = fileStr->getBytes(inBuf + inLen, want);
+    inLen += got;
+    if (got < want) {
+      srcEOF = gTrue;
     }
   } else {
     while (inLen < flateInSize) {

@@ -244,7 +244,7 @@ private:
 // One Huffman code of a deflate block. The canonical code ranges per length
 // decode bit by bit, exactly as far as the bits read so far allow; a lookup
 // table of flateLookupBits bits serves the common case in one step.
-#define flateLookupBits 10
+static const int flateLookupBits = 10;
 
 struct FlateHuffmanTab {
   // Builds the canonical code of n code lengths (each 0-15; 0 means
