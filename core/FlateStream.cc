@@ -163,8 +163,8 @@ int FlateHuffmanTab::decodeLong(Guint bits) const {
 // ---- FlateStream ----
 
 FlateStream::FlateStream(Stream *strA, int predictor, int columns, int colors, int bits)
-    : str(strA), pred(nullptr), window(nullptr), rdPtr(nullptr), outEndPtr(nullptr), lookedAt(nullptr), wr(0),
-      bitBuf(0), bitCount(0), fast(gFalse), fileStr(nullptr), inBuf(nullptr), inPos(nullptr),
+    : str(strA), pred(nullptr), window(nullptr), rdPtr(nullptr), outEndPtr(nullptr),
+      lookedAt(nullptr), wr(0), bitBuf(0), bitCount(0), fast(gFalse), fileStr(nullptr), inBuf(nullptr), inPos(nullptr),
       inIdx(0), inLen(0), inBase(0), posBase(0), pos0(0), srcEOF(gFalse), fixedLoaded(gFalse),
       compressedBlock(gFalse), storedLeft(0), endOfBlock(gTrue), noMoreBlocks(gTrue),
       batchActive(gFalse), batchOut(0), batchBits(0), batchBitCount(0), batchInIdx(0),

@@ -346,7 +346,8 @@ std::vector<ZlibCase> zlibCases() {
   for (int i = 0; i < 200; ++i) {
     runs += std::string(1 + (i * 37) % 700, (char)('a' + i % 26));
   }
-  std::string mixed = content.substr(0, 50000) + random.substr(0, 30000) + runs + far.substr(0, 80000);
+  std::string mixed =
+      content.substr(0, 50000) + random.substr(0, 30000) + runs + far.substr(0, 80000);
   return {
       {"Empty", "", 6, Z_DEFAULT_STRATEGY, 0, 15},
       {"OneByte", "x", 6, Z_DEFAULT_STRATEGY, 0, 15},
