@@ -1257,6 +1257,7 @@ Stream *Gfx::buildImageStream() {
       if (parser->getObj(&obj)->isEOF()) {
         break;
       }
+      obj.free();
     } else {
       char *key = copyString(obj.getName());
       obj.free();

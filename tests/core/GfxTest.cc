@@ -1020,6 +1020,11 @@ const InlineCase inlineCases[] = {
      -1,
      {"drawImageMask 8 1 invert=0 inline=1 ctm=[1 0 0 -1 0 792]", "stroke 0,0 1,1", "dump"},
      {"Inline image dictionary key must be a name object"}},
+    {"NonNameKeyDroppedWithNameValue",
+     "BI 5 /DeviceGray /W 8 /H 1 /IM true /BPC 1 ID a EI" + after,
+     -1,
+     {"drawImageMask 8 1 invert=0 inline=1 ctm=[1 0 0 -1 0 792]", "stroke 0,0 1,1", "dump"},
+     {"Inline image dictionary key must be a name object"}},
     {"EndOfFileInDictionary", "BI /W 2 /H", -1, {"dump"}, {"End of file in inline image"}},
     {"EndOfFileAfterKey", "BI /W", -1, {"dump"}, {"End of file in inline image"}},
 };
