@@ -32,10 +32,19 @@ Catalog::Catalog(Object *catDict) {
   }
   numPages = obj.getInt();
   obj.free();
-  // Every page is an object of its own, so a Count beyond the number of
-  // objects in the table cannot be true: the slots are bounded by it.
-  if (xref && numPages > xref->getSize()) {
-    numPages = xref->getSize();
+  // Chosen: a Count beyond both the number of objects in the table and
+  // maxDirectPages is cut to the larger of the two, because every page is
+  // an object of its own or a dictionary written directly into a Kids
+  // array, and a larger Count would only ask for slots (and empty pages)
+  // without end.
+  {
+    int maxPages = maxDirectPages;
+    if (xref && xref->getSize() > maxPages) {
+      maxPages = xref->getSize();
+    }
+    if (numPages > maxPages) {
+      numPages = maxPages;
+    }
   }
   if (numPages < 0) {
     numPages = 0;

@@ -38,6 +38,9 @@ public:
 
   // Page-tree levels read below the root before a subtree is skipped.
   static constexpr int maxPageTreeDepth = 256;
+  // Pages a Count may claim beyond the objects of the table (pages given
+  // directly in Kids arrays need no object of their own).
+  static constexpr int maxDirectPages = 65536;
 
 private:
   // Reads the node pagesDict into the page slots from index start; returns

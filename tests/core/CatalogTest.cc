@@ -289,10 +289,29 @@ TEST(Catalog, CountBeyondTheObjectsIsBounded) {
     b.addObject(3, page());
   }));
   ASSERT_TRUE(d.doc->isOk());
-  ASSERT_NE(xref, nullptr);
-  EXPECT_EQ(d.doc->getNumPages(), xref->getSize());
-  EXPECT_LE(d.doc->getNumPages(), 4);
-  EXPECT_EQ(startedPages(d.doc.get()).size(), (size_t)d.doc->getNumPages());
+  ASSERT_EQ(d.doc->getNumPages(), Catalog::maxDirectPages);
+  Catalog *cat = d.doc->getCatalog();
+  EXPECT_EQ(cat->getPage(Catalog::maxDirectPages)->getNum(), Catalog::maxDirectPages);
+  RecordingOutputDev dev;
+  d.doc->displayPages(&dev, Catalog::maxDirectPages - 1, Catalog::maxDirectPages, 72, 0);
+  EXPECT_EQ(dev.named("startPage"), (Lines{"startPage 65535", "startPage 65536"}));
+}
+
+TEST(Catalog, DirectPagesBeyondTheObjectsAreKept) {
+  // Six pages written straight into the Kids array of a three-object file.
+  ErrorCapture errs;
+  OpenDoc d(docWith([](PdfBuilder &b) {
+    std::string kids;
+    for (int i = 1; i <= 6; ++i) {
+      kids += " << /Type /Page /MediaBox [0 0 " + std::to_string(100 * i) + " 100] >>";
+    }
+    b.addObject(2, "<< /Type /Pages /Kids [" + kids + " ] /Count 6 >>");
+  }));
+  ASSERT_TRUE(d.doc->isOk());
+  ASSERT_LT(xref->getSize(), 6);
+  ASSERT_EQ(d.doc->getNumPages(), 6);
+  EXPECT_EQ(d.doc->getCatalog()->getPage(6)->getX2(), 600);
+  EXPECT_EQ(messages(errs), Lines{});
 }
 
 TEST(Catalog, NegativeCountHasNoPages) {
