@@ -149,6 +149,7 @@ Gfx::Gfx(OutputDev *out1, int pageNum, Dict *resDict, int dpi, double x1, double
   ignoreUndef = 0;
   parser = nullptr;
   formDepth = 0;
+  formsRun = 0;
 
   out->startPage(pageNum, state);
   out->setDefaultCTM(state->getCTM());
@@ -1167,6 +1168,10 @@ void Gfx::doForm(Object *str) {
     error(getPos(), "Form XObjects nested too deeply");
     return;
   }
+  if (formsRun >= maxFormsPerPage) {
+    error(getPos(), "Too many form XObjects on the page");
+    return;
+  }
   Dict *dict = str->streamGetDict();
   Object obj;
 
@@ -1217,6 +1222,7 @@ void Gfx::doForm(Object *str) {
   state->clearPath();
 
   ++formDepth;
+  ++formsRun;
   display(str);
   --formDepth;
 

@@ -115,6 +115,10 @@ public:
 
   // Forms nested deeper than this are not run.
   static constexpr int maxFormDepth = 16;
+  // Chosen: a page runs at most this many forms, nested or not, because
+  // forms that each draw others several times multiply the work at every
+  // level of nesting (2 draws per level and 16 levels: 65536 runs).
+  static constexpr int maxFormsPerPage = 1 << 12;
 
 private:
   // Pushes a resource level filled from resDict (may be null).
@@ -226,6 +230,7 @@ private:
   int ignoreUndef;       // nesting depth of "BX" ... "EX"
   Parser *parser;        // parser of the content run in progress, owned
   int formDepth;         // forms now running
+  int formsRun;          // forms started on this page
 };
 
 #endif

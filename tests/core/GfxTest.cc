@@ -4,6 +4,7 @@
 // advances, 16-bit codes, forms, XObjects and inline images.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <ostream>
@@ -937,6 +938,25 @@ TEST(GfxForm, FormsDrawingEachOtherStop) {
   runDoc(spec, &dev);
   EXPECT_EQ(messages(errs), Lines{"Form XObjects nested too deeply"});
   EXPECT_EQ(dev.count("saveState"), Gfx::maxFormDepth);
+}
+
+TEST(GfxForm, FormsDrawingThemselvesManyTimesStopAtThePageBudget) {
+  // Three draws per level would run 3^16 forms before the depth bound.
+  ErrorCapture errs;
+  RecordingOutputDev dev;
+  DocSpec spec;
+  spec.content = "/Fm Do 0 0 m 1 1 l S";
+  spec.resources = "/XObject << /Fm 10 0 R >>";
+  spec.more = [](PdfBuilder &b) {
+    addForm(b, 10, "/FormType 1 /BBox [0 0 1 1] /Resources << /XObject << /Fm 10 0 R >> >>",
+            "/Fm Do /Fm Do /Fm Do");
+  };
+  Lines calls = runDoc(spec, &dev);
+  EXPECT_EQ(dev.count("saveState"), Gfx::maxFormsPerPage);
+  EXPECT_EQ(dev.count("restoreState"), Gfx::maxFormsPerPage);
+  Lines msgs = messages(errs);
+  EXPECT_NE(std::find(msgs.begin(), msgs.end(), "Too many form XObjects on the page"), msgs.end());
+  EXPECT_EQ(calls[calls.size() - 2], "stroke 0,0 1,1");
 }
 
 TEST(GfxForm, PendingClipNotSavedAroundForm) {
