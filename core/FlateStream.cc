@@ -190,10 +190,11 @@ void FlateStream::reset() {
   // Until the header has been accepted the stream is empty.
   endOfBlock = noMoreBlocks = gTrue;
 
-  // Reading ahead is safe only when this chain owns all of its input: not
-  // over a SubStream, which reads on in a content stream after the data.
+  // Reading ahead is safe only straight from a FileStream: not over a
+  // SubStream, which reads on in a content stream after the data, and not
+  // over another decoder, whose messages must come as its bytes are needed.
   fileStr = dynamic_cast<FileStream *>(str);
-  fast = fileStr || dynamic_cast<FileStream *>(str->getBaseStream());
+  fast = fileStr != nullptr;
   if (!window) {
     window = (Guchar *)gmalloc(flateWindowSize);
   }

@@ -636,6 +636,54 @@ TEST(FlateStream, ReadsNoFurtherThanNeededOverASharedSource) {
   EXPECT_GE(content.getPos(), (int)z.size() - 6);
 }
 
+// A decoder below the Flate decoder (ASCIIHex, ASCII85) reports what it finds
+// as its bytes are taken. They are taken only as decoding needs them, so its
+// messages come at the same moments as without reading ahead: here a message
+// for every byte from the checksum on, which one-symbol-at-a-time decoding
+// never reads.
+class ReportingStream : public Stream {
+public:
+  ReportingStream(Stream *strA, int fromA) : str(strA), from(fromA) {}
+  ~ReportingStream() override { delete str; }
+  FilterKind getKind() override { return filterASCIIHex; }
+  void reset() override {
+    str->reset();
+    taken = 0;
+  }
+  int getChar() override {
+    int c = str->getChar();
+    if (c != EOF && taken++ >= from) {
+      error(getPos(), "Source byte %d taken", taken - 1);
+    }
+    return c;
+  }
+  int lookChar() override { return str->lookChar(); }
+  int getPos() override { return str->getPos(); }
+  GBool isBinary(GBool = gTrue) override { return gFalse; }
+  Stream *getBaseStream() override { return str->getBaseStream(); }
+  FILE *getFile() override { return str->getFile(); }
+  Dict *getDict() override { return str->getDict(); }
+
+private:
+  Stream *str;
+  int from;
+  int taken = 0;
+};
+
+TEST(FlateStream, DecoderBelowIsReadOnlyAsFarAsNeeded) {
+  std::string data = contentLike(30000, 14);
+  std::string z = zcompress(data, 9) + std::string(5000, ' ');
+  int checksumAt = (int)zcompress(data, 9).size() - 4;
+  for (SourceKind k : {fromMemory, fromFile}) {
+    SCOPED_TRACE(sourceNames[k]);
+    ErrorCapture cap;
+    Source src;
+    FlateStream fl(new ReportingStream(src.make(z, k), checksumAt), 1, 1, 1, 8);
+    EXPECT_TRUE(decodeAll(&fl) == data);
+    EXPECT_EQ(cap.text(), "");
+  }
+}
+
 // ---- Predictor ----
 
 TEST(FlateStream, PredictorOutputIsDelivered) {
