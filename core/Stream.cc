@@ -126,10 +126,16 @@ Stream *Stream::makeFilter(const char *name, Stream *str, Object *params) {
     // build has none, so the data reads as empty.
     return new EOFStream(str);
   }
-  if (!strcmp(name, "ASCIIHexDecode") || !strcmp(name, "AHx") ||
-      !strcmp(name, "ASCII85Decode") || !strcmp(name, "A85") ||
-      !strcmp(name, "RunLengthDecode") || !strcmp(name, "RL") || !strcmp(name, "DCTDecode") ||
-      !strcmp(name, "DCT")) {
+  if (!strcmp(name, "ASCIIHexDecode") || !strcmp(name, "AHx")) {
+    return new ASCIIHexStream(str);
+  }
+  if (!strcmp(name, "ASCII85Decode") || !strcmp(name, "A85")) {
+    return new ASCII85Stream(str);
+  }
+  if (!strcmp(name, "RunLengthDecode") || !strcmp(name, "RL")) {
+    return new RunLengthStream(str);
+  }
+  if (!strcmp(name, "DCTDecode") || !strcmp(name, "DCT")) {
     // Known filters without a decoder in this build read as empty.
     return new EOFStream(str);
   }
@@ -265,3 +271,190 @@ GString *SubStream::getPSFilter(const char *) { return new GString(); }
 EOFStream::EOFStream(Stream *strA) : str(strA) {}
 
 EOFStream::~EOFStream() { delete str; }
+
+// ---- ASCIIHexStream ----
+
+ASCIIHexStream::ASCIIHexStream(Stream *strA) : str(strA), buf(EOF), eof(gFalse) {}
+
+ASCIIHexStream::~ASCIIHexStream() { delete str; }
+
+void ASCIIHexStream::reset() {
+  str->reset();
+  buf = EOF;
+  eof = gFalse;
+}
+
+// The white space that may stand between hexadecimal digits.
+static inline bool isHexSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+static int hexDigitValue(int c) {
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  if (c >= 'A' && c <= 'F') {
+    return c - 'A' + 10;
+  }
+  if (c >= 'a' && c <= 'f') {
+    return c - 'a' + 10;
+  }
+  return -1;
+}
+
+int ASCIIHexStream::refill() {
+  int c1, c2;
+  do {
+    c1 = str->getChar();
+  } while (isHexSpace(c1));
+  if (c1 == '>' || c1 == EOF) {
+    eof = gTrue;
+    return EOF;
+  }
+  do {
+    c2 = str->getChar();
+  } while (isHexSpace(c2));
+  // A digit left alone at the end of the data is completed with 0.
+  if (c2 == '>' || c2 == EOF) {
+    eof = gTrue;
+    c2 = '0';
+  }
+  int x1 = hexDigitValue(c1);
+  if (x1 < 0) {
+    error(getPos(), "Illegal character <%02x> in ASCIIHex stream", c1);
+    x1 = 0;
+  }
+  int x2 = hexDigitValue(c2);
+  if (x2 < 0) {
+    error(getPos(), "Illegal character <%02x> in ASCIIHex stream", c2);
+    x2 = 0;
+  }
+  buf = (x1 << 4) | x2;
+  return buf;
+}
+
+GString *ASCIIHexStream::getPSFilter(const char *indent) {
+  GString *s = str->getPSFilter(indent);
+  if (s) {
+    s->append(indent)->append("/ASCIIHexDecode filter\n");
+  }
+  return s;
+}
+
+// ---- ASCII85Stream ----
+
+ASCII85Stream::ASCII85Stream(Stream *strA) : str(strA), c(), b(), index(0), n(0), eof(gFalse) {}
+
+ASCII85Stream::~ASCII85Stream() { delete str; }
+
+void ASCII85Stream::reset() {
+  str->reset();
+  index = n = 0;
+  eof = gFalse;
+}
+
+// Line ends may fall anywhere in the data; every other byte is a digit.
+int ASCII85Stream::getGroupChar() {
+  int ch;
+  do {
+    ch = str->getChar();
+  } while (ch == '\r' || ch == '\n');
+  return ch;
+}
+
+int ASCII85Stream::refill() {
+  if (eof) {
+    return EOF;
+  }
+  index = n = 0;
+  c[0] = getGroupChar();
+  if (c[0] == '~' || c[0] == EOF) {
+    eof = gTrue;
+    return EOF;
+  }
+  if (c[0] == 'z') {
+    b[0] = b[1] = b[2] = b[3] = 0;
+    n = 4;
+    return b[0];
+  }
+  int k;
+  for (k = 1; k < 5; ++k) {
+    c[k] = getGroupChar();
+    if (c[k] == '~' || c[k] == EOF) {
+      break;
+    }
+  }
+  // A short last group of k digits gives k - 1 bytes: the missing digits
+  // count as "u", the largest, so that the kept bytes come out right.
+  n = k - 1;
+  if (k < 5) {
+    for (int i = k; i < 5; ++i) {
+      c[i] = 'u';
+    }
+    eof = gTrue;
+  }
+  // Digits outside "!".."u" are not refused; unsigned arithmetic wraps.
+  Guint t = 0;
+  for (int i = 0; i < 5; ++i) {
+    t = t * 85 + (Guint)(c[i] - 33);
+  }
+  for (int i = 3; i >= 0; --i) {
+    b[i] = (int)(t & 0xff);
+    t >>= 8;
+  }
+  return n > 0 ? b[0] : EOF;
+}
+
+GString *ASCII85Stream::getPSFilter(const char *indent) {
+  GString *s = str->getPSFilter(indent);
+  if (s) {
+    s->append(indent)->append("/ASCII85Decode filter\n");
+  }
+  return s;
+}
+
+// ---- RunLengthStream ----
+
+RunLengthStream::RunLengthStream(Stream *strA)
+    : str(strA), buf(), bufPtr(buf), bufEnd(buf), eof(gFalse) {}
+
+RunLengthStream::~RunLengthStream() { delete str; }
+
+void RunLengthStream::reset() {
+  str->reset();
+  bufPtr = bufEnd = buf;
+  eof = gFalse;
+}
+
+GBool RunLengthStream::fillBuf() {
+  if (eof) {
+    return gFalse;
+  }
+  int len = str->getChar();
+  if (len == 0x80 || len == EOF) {
+    eof = gTrue;
+    return gFalse;
+  }
+  // Bytes missing at the end of the source read as 0xff.
+  int count;
+  if (len < 0x80) {
+    count = len + 1;
+    for (int i = 0; i < count; ++i) {
+      int ch = str->getChar();
+      buf[i] = ch == EOF ? 0xff : (Guchar)ch;
+    }
+  } else {
+    count = 0x101 - len;
+    int ch = str->getChar();
+    memset(buf, ch == EOF ? 0xff : ch, count);
+  }
+  bufPtr = buf;
+  bufEnd = buf + count;
+  return gTrue;
+}
+
+GString *RunLengthStream::getPSFilter(const char *indent) {
+  GString *s = str->getPSFilter(indent);
+  if (s) {
+    s->append(indent)->append("/RunLengthDecode filter\n");
+  }
+  return s;
+}

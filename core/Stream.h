@@ -162,6 +162,101 @@ private:
   Stream *str;
 };
 
+// ---- ASCII and RunLength decoders ----
+
+// The ASCIIHexDecode filter: pairs of hexadecimal digits, white space
+// between them skipped, ended by ">". An odd last digit is completed with 0.
+// Illegal digits are reported and count as 0. Owns its source.
+class ASCIIHexStream : public Stream {
+public:
+  // Takes ownership of str.
+  explicit ASCIIHexStream(Stream *str);
+  ~ASCIIHexStream() override;
+  FilterKind getKind() override { return filterASCIIHex; }
+  void reset() override;
+  int getChar() override {
+    int c = ASCIIHexStream::lookChar();
+    buf = EOF;
+    return c;
+  }
+  int lookChar() override { return (buf == EOF && !eof) ? refill() : buf; }
+  int getPos() override { return str->getPos(); }
+  GString *getPSFilter(const char *indent) override;
+  GBool isBinary(GBool = gTrue) override { return str->isBinary(gFalse); }
+  Stream *getBaseStream() override { return str->getBaseStream(); }
+  FILE *getFile() override { return str->getFile(); }
+  Dict *getDict() override { return str->getDict(); }
+
+private:
+  int refill();
+
+  Stream *str;
+  int buf;    // the pending byte, or -1
+  GBool eof;
+};
+
+// The ASCII85Decode filter: groups of five base-85 digits ("!" to "u") give
+// four bytes, "z" four zero bytes, "~" ends the data (its ">" is left in the
+// source). Line ends are skipped; nothing else is checked. Owns its source.
+class ASCII85Stream : public Stream {
+public:
+  // Takes ownership of str.
+  explicit ASCII85Stream(Stream *str);
+  ~ASCII85Stream() override;
+  FilterKind getKind() override { return filterASCII85; }
+  void reset() override;
+  int getChar() override {
+    return (index < n || refill() != EOF) ? b[index++] : EOF;
+  }
+  int lookChar() override { return index < n ? b[index] : refill(); }
+  int getPos() override { return str->getPos(); }
+  GString *getPSFilter(const char *indent) override;
+  GBool isBinary(GBool = gTrue) override { return str->isBinary(gFalse); }
+  Stream *getBaseStream() override { return str->getBaseStream(); }
+  FILE *getFile() override { return str->getFile(); }
+  Dict *getDict() override { return str->getDict(); }
+
+private:
+  int refill();
+  int getGroupChar();
+
+  Stream *str;
+  int c[5];   // the digits of the current group
+  int b[4];   // its decoded bytes
+  int index;  // next byte of b to hand out
+  int n;      // bytes of b available
+  GBool eof;
+};
+
+// The RunLengthDecode filter: a length byte 0-127 is followed by that many
+// plus one literal bytes, 129-255 by one byte repeated 257 - length times;
+// 128 ends the data. Owns its source.
+class RunLengthStream : public Stream {
+public:
+  // Takes ownership of str.
+  explicit RunLengthStream(Stream *str);
+  ~RunLengthStream() override;
+  FilterKind getKind() override { return filterRunLength; }
+  void reset() override;
+  int getChar() override { return (bufPtr < bufEnd || fillBuf()) ? *bufPtr++ : EOF; }
+  int lookChar() override { return (bufPtr < bufEnd || fillBuf()) ? *bufPtr : EOF; }
+  int getPos() override { return str->getPos(); }
+  GString *getPSFilter(const char *indent) override;
+  GBool isBinary(GBool = gTrue) override { return str->isBinary(gTrue); }
+  Stream *getBaseStream() override { return str->getBaseStream(); }
+  FILE *getFile() override { return str->getFile(); }
+  Dict *getDict() override { return str->getDict(); }
+
+private:
+  GBool fillBuf();
+
+  Stream *str;
+  Guchar buf[128];
+  Guchar *bufPtr;
+  Guchar *bufEnd;
+  GBool eof;
+};
+
 // ---- Flate decoder, row predictor and image sample unpacker ----
 // (FlateStream.cc, StreamPredictor.cc, ImageStream.cc)
 
