@@ -137,6 +137,10 @@ const ToolCase toolCases[] = {
     {"ScrivletRegressionReportlabColumns", scrivlet,
      {"@DATA@/regression/rl-columns.pdf", "out.txt"}, 0, nullptr, nullptr, {},
      {{"out.txt", "regression/rl-columns.txt"}}},
+    // reportlab's default compression: ASCII85 over Flate (make_regression_a85.py).
+    {"ScrivletRegressionReportlabASCII85Flate", scrivlet,
+     {"@DATA@/regression/rl-a85-flate.pdf", "out.txt"}, 0, nullptr, nullptr, {},
+     {{"out.txt", "regression/rl-a85-flate.txt"}}},
     {"ScrivletRegressionGhostscriptLetter", scrivlet,
      {"@DATA@/regression/gs-letter.pdf", "out.txt"}, 0, nullptr, nullptr, {},
      {{"out.txt", "regression/gs-letter.txt"}}},
