@@ -3,10 +3,11 @@
 // Preset dictionaries are refused and the Adler-32 checksum is not read.
 // Owns its source stream and its predictor.
 //
-// Decoding runs ahead of the reader in batches, but what a reader can see is
-// that of a decoder that decodes one symbol whenever its output is used up:
-// the same bytes, every message at the same moment, and getPos() at the
-// same source position (worked out by replaying the batch when asked).
+// Straight from a FileStream, decoding runs ahead of the reader in batches,
+// but what a reader can see is that of a decoder that decodes one symbol
+// whenever its output is used up: the same bytes, every message at the same
+// moment, and getPos() at the same source position (worked out by replaying
+// the batch when asked). Over any other source it is such a decoder.
 #include "Stream.h"
 
 #include <cstring>
@@ -164,8 +165,8 @@ int FlateHuffmanTab::decodeLong(Guint bits) const {
 
 FlateStream::FlateStream(Stream *strA, int predictor, int columns, int colors, int bits)
     : str(strA), pred(nullptr), window(nullptr), rdPtr(nullptr), outEndPtr(nullptr),
-      lookedAt(nullptr), wr(0), bitBuf(0), bitCount(0), fast(gFalse), fileStr(nullptr), inBuf(nullptr), inPos(nullptr),
-      inIdx(0), inLen(0), inBase(0), posBase(0), pos0(0), srcEOF(gFalse), fixedLoaded(gFalse),
+      lookedAt(nullptr), wr(0), bitBuf(0), bitCount(0), fileStr(nullptr), inBuf(nullptr),
+      inIdx(0), inLen(0), inBase(0), pos0(0), srcEOF(gFalse), fixedLoaded(gFalse),
       compressedBlock(gFalse), storedLeft(0), endOfBlock(gTrue), noMoreBlocks(gTrue),
       batchActive(gFalse), batchOut(0), batchBits(0), batchBitCount(0), batchInIdx(0),
       replayFrom(0), replayTo(0), replayBits(0), replayBitCount(0), replayInIdx(0) {
@@ -178,7 +179,6 @@ FlateStream::~FlateStream() {
   delete pred;
   gfree(window);
   gfree(inBuf);
-  gfree(inPos);
   delete str;
 }
 
@@ -194,7 +194,6 @@ void FlateStream::reset() {
   // SubStream, which reads on in a content stream after the data, and not
   // over another decoder, whose messages must come as its bytes are needed.
   fileStr = dynamic_cast<FileStream *>(str);
-  fast = fileStr != nullptr;
   if (!window) {
     window = (Guchar *)gmalloc(flateWindowSize);
   }
@@ -204,15 +203,12 @@ void FlateStream::reset() {
   wr = flateHistory;
   rdPtr = outEndPtr = window + wr;
   lookedAt = nullptr;
-  if (fast && !inBuf) {
+  if (fileStr && !inBuf) {
     inBuf = (Guchar *)gmalloc(flateInSize);
-  }
-  if (fast && !fileStr && !inPos) {
-    inPos = (int *)gmalloc(flateInSize * (int)sizeof(int));
   }
   inIdx = inLen = 0;
   inBase = 0;
-  pos0 = posBase = str->getPos();
+  pos0 = str->getPos();
   srcEOF = gFalse;
   bitBuf = 0;
   bitCount = 0;
@@ -291,7 +287,7 @@ void FlateStream::readSome() {
     readStored();
     return;
   }
-  if (fast) {
+  if (fileStr) {
     if (inLen - inIdx < flateInLow) {
       fillInput();
     }
@@ -669,7 +665,7 @@ int FlateStream::getCodeWord(int bits) {
 // ---- Source input ----
 
 int FlateStream::getSrcByte() {
-  if (!fast) {
+  if (!fileStr) {
     return str->getChar();
   }
   if (inIdx >= inLen) {
@@ -684,7 +680,7 @@ int FlateStream::getSrcByte() {
 // Reads up to n bytes into dst; fewer only at the end of the source.
 int FlateStream::readSrc(Guchar *dst, int n) {
   int got = 0;
-  if (!fast) {
+  if (!fileStr) {
     int c;
     while (got < n && (c = str->getChar()) != EOF) {
       dst[got++] = (Guchar)c;
@@ -695,26 +691,13 @@ int FlateStream::readSrc(Guchar *dst, int n) {
   memcpy(dst, inBuf + inIdx, got);
   inIdx += got;
   if (got < n && !srcEOF) {
-    // The buffer is used up: the rest comes straight from the source.
-    if (!fileStr && inLen > 0) {
-      posBase = inPos[inLen - 1];
-    }
+    // The buffer is used up: the rest comes straight from the file.
     inBase += inLen;
     inIdx = inLen = 0;
-    if (fileStr) {
-      int k = fileStr->getBytes(dst + got, n - got);
-      inBase += k;
-      srcEOF = got + k < n;
-      got += k;
-    } else {
-      int c;
-      while (got < n && (c = str->getChar()) != EOF) {
-        dst[got++] = (Guchar)c;
-        ++inBase;
-      }
-      srcEOF = got < n;
-      posBase = str->getPos();
-    }
+    int k = fileStr->getBytes(dst + got, n - got);
+    inBase += k;
+    srcEOF = got + k < n;
+    got += k;
   }
   return got;
 }
@@ -725,42 +708,26 @@ void FlateStream::fillInput() {
     return;
   }
   if (inIdx > 0) {
-    if (!fileStr) {
-      posBase = inPos[inIdx - 1];
-      memmove(inPos, inPos + inIdx, (inLen - inIdx) * sizeof(int));
-    }
     memmove(inBuf, inBuf + inIdx, inLen - inIdx);
     inBase += inIdx;
     inLen -= inIdx;
     inIdx = 0;
   }
-  if (fileStr) {
-    int want = flateInSize - inLen;
-    int got = fileStr->getBytes(inBuf + inLen, want);
-    inLen += got;
-    if (got < want) {
-      srcEOF = gTrue;
-    }
-  } else {
-    while (inLen < flateInSize) {
-      int c = str->getChar();
-      if (c == EOF) {
-        srcEOF = gTrue;
-        break;
-      }
-      inBuf[inLen] = (Guchar)c;
-      inPos[inLen++] = str->getPos();
-    }
-  }
+  int want = flateInSize - inLen;
+  int got = fileStr->getBytes(inBuf + inLen, want);
+  inLen += got;
+  srcEOF = got < want;
 }
 
 // ---- Position ----
 
+// Straight from a FileStream the position is its start plus the bytes that
+// one-symbol-at-a-time decoding would have taken.
 int FlateStream::getPos() {
-  if (!fast) {
+  if (!fileStr) {
     return str->getPos();
   }
-  return posAfter(lazyConsumed());
+  return pos0 + (int)lazyConsumed();
 }
 
 // Source bytes that one-symbol-at-a-time decoding would have read by now.
@@ -792,13 +759,4 @@ long long FlateStream::lazyConsumed() {
   replayFrom = st.symStart;
   replayTo = st.out;
   return inBase + st.inIdx - (st.bitCount >> 3);
-}
-
-// The source's position after its first consumed bytes (since reset).
-int FlateStream::posAfter(long long consumed) {
-  if (fileStr) {
-    return pos0 + (int)consumed;
-  }
-  long long k = consumed - inBase;
-  return k <= 0 ? posBase : inPos[k - 1];
 }

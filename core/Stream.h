@@ -368,9 +368,10 @@ struct FlateFastState;
 class FileStream;
 
 // The FlateDecode filter: zlib-wrapped deflate data (RFC 1950, RFC 1951).
-// Owns its source and its predictor. Decodes ahead into its window, while
-// getPos() and every message answer exactly as a decoder that decodes one
-// symbol at a time, when the previous output is used up, would.
+// Owns its source and its predictor. Straight from a FileStream it decodes
+// ahead into its window, while getPos() and every message answer exactly as
+// a decoder that decodes one symbol at a time, when the previous output is
+// used up, would; over any other source it is such a decoder.
 class FlateStream : public Stream {
 public:
   // Takes ownership of str. A predictor other than 1 reads every byte
@@ -406,7 +407,6 @@ private:
   int readSrc(Guchar *dst, int n);
   void fillInput();
   long long lazyConsumed();
-  int posAfter(long long consumed);
 
   Stream *str;
   StreamPredictor *pred;
@@ -426,17 +426,15 @@ private:
   unsigned long long bitBuf;
   int bitCount;
 
-  // Source input. With a FileStream underneath ("fast" mode) bytes are read
-  // ahead into inBuf and positions are worked out from what has been used;
-  // otherwise every byte comes straight from str when it is needed.
-  GBool fast;
-  FileStream *fileStr;   // str itself when it is a FileStream, else null
+  // Source input. Straight from a FileStream, bytes are read ahead into
+  // inBuf and the position is worked out from what has been used; from any
+  // other source every byte is taken only when decoding needs it, and the
+  // output is decoded one symbol at a time.
+  FileStream *fileStr;   // str when it is a FileStream, else null
   Guchar *inBuf;
-  int *inPos;            // without fileStr: str->getPos() after each inBuf byte
   int inIdx;
   int inLen;
-  long long inBase;      // source bytes consumed before inBuf[0]
-  int posBase;           // position after the source bytes before inBuf[0]
+  long long inBase;      // source bytes used before inBuf[0]
   int pos0;              // str->getPos() just after reset
   GBool srcEOF;
 

@@ -180,65 +180,24 @@ std::string farRepeats(size_t n, unsigned seed) {
 
 // ---- Sources ----
 
-// Hands out every other byte of its source (the bytes between are fillers),
-// so that its position does not grow one by one with what it delivers.
-class SpacedStream : public Stream {
-public:
-  explicit SpacedStream(Stream *strA) : str(strA) {}
-  ~SpacedStream() override { delete str; }
-  FilterKind getKind() override { return filterOther; }
-  void reset() override { str->reset(); }
-  int getChar() override {
-    int c = str->getChar();
-    if (c != EOF) {
-      str->getChar();
-    }
-    return c;
-  }
-  int lookChar() override { return str->lookChar(); }
-  int getPos() override { return str->getPos(); }
-  GBool isBinary(GBool = gTrue) override { return gTrue; }
-  Stream *getBaseStream() override { return str->getBaseStream(); }
-  FILE *getFile() override { return str->getFile(); }
-  Dict *getDict() override { return str->getDict(); }
-
-private:
-  Stream *str;
-};
-
 // Where the compressed bytes come from: memory (decoded one symbol at a
-// time, reading the source only as needed), a file (read ahead), and both
-// behind a SpacedStream (positions from the source byte by byte).
-enum SourceKind { fromMemory, fromFile, spacedMemory, spacedFile };
-const char *sourceNames[] = {"Memory", "File", "SpacedMemory", "SpacedFile"};
+// time, reading the source only as needed) or a file (read ahead).
+enum SourceKind { fromMemory, fromFile };
+const char *sourceNames[] = {"Memory", "File"};
 
 // Owns the temporary file behind a stream chain; delete the chain first.
 class Source {
 public:
   // data starts at file offset base (preceded by junk).
   Stream *make(const std::string &data, SourceKind kind, int base = 100) {
-    std::string payload = data;
-    if (kind == spacedMemory || kind == spacedFile) {
-      payload.clear();
-      for (char c : data) {
-        payload += c;
-        payload += '.';
-      }
+    if (kind == fromMemory) {
+      return new MemStream(data, base);
     }
-    Stream *s;
-    if (kind == fromMemory || kind == spacedMemory) {
-      s = new MemStream(payload, base);
-    } else {
-      tmp = TempFile(std::string(base, 'j') + payload, ".bin");
-      f = fopen(tmp.c_str(), "rb");
-      Object none;
-      none.initNull();
-      s = new FileStream(f, base, (int)payload.size(), &none);
-    }
-    if (kind == spacedMemory || kind == spacedFile) {
-      s = new SpacedStream(s);
-    }
-    return s;
+    tmp = TempFile(std::string(base, 'j') + data, ".bin");
+    f = fopen(tmp.c_str(), "rb");
+    Object none;
+    none.initNull();
+    return new FileStream(f, base, (int)data.size(), &none);
   }
   ~Source() {
     if (f) {
@@ -297,14 +256,14 @@ Trace traceRead(Stream *str, unsigned seed, bool positions) {
 }
 
 // Decoding from a file (read ahead) must be indistinguishable from decoding
-// from memory, and likewise behind a SpacedStream. Messages go to a memory
-// file here, so that their progress can be sampled after every operation.
+// from memory. Messages go to a memory file here, so that their progress can
+// be sampled after every operation.
 void expectSameTraces(const std::string &data, unsigned seed, bool positions = true) {
   ErrorCapture cap;  // messages on
   FILE *saved = errFile;
-  Trace t[4];
-  std::string messages[4];
-  for (int k = 0; k < 4; ++k) {
+  Trace t[2];
+  std::string messages[2];
+  for (int k = 0; k < 2; ++k) {
     char *buf = nullptr;
     size_t size = 0;
     errFile = open_memstream(&buf, &size);
@@ -318,13 +277,10 @@ void expectSameTraces(const std::string &data, unsigned seed, bool positions = t
     free(buf);
   }
   errFile = saved;
-  for (int k : {1, 3}) {
-    SCOPED_TRACE(sourceNames[k]);
-    EXPECT_EQ(t[k].results, t[k - 1].results);
-    EXPECT_EQ(t[k].positions, t[k - 1].positions);
-    EXPECT_EQ(t[k].errorBytes, t[k - 1].errorBytes);
-    EXPECT_EQ(messages[k], messages[k - 1]);
-  }
+  EXPECT_EQ(t[1].results, t[0].results);
+  EXPECT_EQ(t[1].positions, t[0].positions);
+  EXPECT_EQ(t[1].errorBytes, t[0].errorBytes);
+  EXPECT_EQ(messages[1], messages[0]);
 }
 
 // ---- Round trips through zlib ----
@@ -380,9 +336,9 @@ TEST_P(FlateZlibTest, InflatesToTheOriginalFromEverySource) {
   const ZlibCase &c = GetParam();
   std::string z = zcompress(c.data, c.level, c.strategy, c.flushEvery, c.windowBits);
   ErrorCapture cap;
-  for (int k = 0; k < 4; ++k) {
+  for (SourceKind k : {fromMemory, fromFile}) {
     SCOPED_TRACE(sourceNames[k]);
-    std::string out = inflateVia(z, (SourceKind)k);
+    std::string out = inflateVia(z, k);
     ASSERT_EQ(out.size(), c.data.size());
     EXPECT_TRUE(out == c.data);
   }
