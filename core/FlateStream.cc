@@ -84,6 +84,28 @@ static inline int reverseBits(int code, int len) {
   return r;
 }
 
+// Copies a match of len bytes from dist bytes back. 8-byte pieces never
+// overlap when dist >= 8; the last may run up to 7 bytes past the match,
+// into window space not yet written. A shorter distance repeats its bytes
+// one at a time.
+static inline void copyMatch(Guchar *dst, int dist, int len) {
+  const Guchar *src = dst - dist;
+  if (dist >= 8) {
+    Guchar *end = dst + len;
+    do {
+      memcpy(dst, src, 8);
+      dst += 8;
+      src += 8;
+    } while (dst < end);
+  } else if (dist == 1) {
+    memset(dst, *src, len);
+  } else {
+    for (int k = 0; k < len; ++k) {
+      dst[k] = src[k];
+    }
+  }
+}
+
 // ---- FlateHuffmanTab ----
 
 void FlateHuffmanTab::build(const Guchar *lengths, int n) {
@@ -504,10 +526,8 @@ void FlateStream::decodeSymbol() {
       int dist = dd.bits > 0 ? getCodeWord(dd.bits) : 0;
       if (dist >= 0) {
         dist += dd.first;
-        // A copy may overlap its own output (length > distance): byte by
-        // byte, so that it repeats what it has just written.
-        for (int k = 0; k < len; ++k) {
-          window[wr + k] = window[wr - dist + k];
+        if (len > 0) {
+          copyMatch(window + wr, dist, len);
         }
         wr += len;
         return;
@@ -594,24 +614,7 @@ template <bool countOnly> void FlateStream::decodeFast(FlateFastState *st, int l
     n = nn - dd.bits;
 
     if (!countOnly) {
-      Guchar *dst = win + out;
-      const Guchar *src = dst - dist;
-      if (dist >= 8) {
-        // 8-byte pieces never overlap; the last may run up to 7 bytes past
-        // the match, into space not yet written.
-        Guchar *end = dst + len;
-        do {
-          memcpy(dst, src, 8);
-          dst += 8;
-          src += 8;
-        } while (dst < end);
-      } else if (dist == 1) {
-        memset(dst, *src, len);
-      } else {
-        for (int k = 0; k < len; ++k) {
-          dst[k] = src[k];
-        }
-      }
+      copyMatch(win + out, dist, len);
     }
     symStart = out;
     out += len;
