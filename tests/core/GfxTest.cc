@@ -611,6 +611,47 @@ TEST_P(GfxTextTest, Calls) {
 INSTANTIATE_TEST_SUITE_P(Table, GfxTextTest, testing::ValuesIn(textCases),
                          [](const auto &i) { return std::string(i.param.name); });
 
+// How often the device hears of the font when a string is shown, the
+// operator between two strings deciding whether it hears again.
+struct FontChangeCase {
+  const char *name;
+  const char *between;
+  int updates;
+};
+void PrintTo(const FontChangeCase &c, std::ostream *os) { *os << c.name; }
+
+const FontChangeCase fontChangeCases[] = {
+    {"BT", "BT", 2},
+    {"Tm", "1 0 0 1 0 0 Tm", 2},
+    {"Tf", "/TF 10 Tf", 2},
+    {"cm", "1 0 0 1 0 0 cm", 2},
+    {"FailedTf", "/F9 10 Tf", 1},
+    {"TextStateAndMoves", "5 Tc 1 Tw 50 Tz 2 Ts 1 Tr 12 TL 0 0 Td 0 0 TD T*", 1},
+    {"SaveRestore", "q Q", 1},
+    {"ET", "ET", 1},
+    {"TJNumbers", "[5 -5] TJ", 1},
+    {"FormExit", "/Fm Do", 1},
+};
+
+class GfxFontChangeTest : public testing::TestWithParam<FontChangeCase> {};
+
+TEST_P(GfxFontChangeTest, UpdatesFont) {
+  ErrorCapture errs;
+  RecordingOutputDev dev;
+  DocSpec spec;
+  spec.content = std::string(textSetup) + "(A) Tj " + GetParam().between + " (A) Tj";
+  spec.resources = "/XObject << /Fm 10 0 R >>";
+  spec.more = [](PdfBuilder &b) {
+    b.addStream(10, "/Type /XObject /Subtype /Form /FormType 1 /BBox [0 0 1 1]", "0 0 m 1 1 l S");
+  };
+  runDoc(spec, &dev);
+  EXPECT_EQ(dev.count("updateFont"), GetParam().updates);
+  EXPECT_EQ(dev.count("drawChar"), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GfxFontChangeTest, testing::ValuesIn(fontChangeCases),
+                         [](const auto &i) { return std::string(i.param.name); });
+
 TEST(GfxText, TextMessages) {
   ErrorCapture errs;
   textCalls("/F9 20 Tf [(A) /N] TJ");
