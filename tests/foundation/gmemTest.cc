@@ -53,7 +53,7 @@ TEST(gmem, CopyStringCopiesTerminator) {
 
 // The sanitizer's allocator reports a failed allocation itself instead of
 // returning null, so exhaustion is only checked in ordinary builds.
-static void limitAddressSpace() {
+[[maybe_unused]] static void limitAddressSpace() {
   struct rlimit rl;
   rl.rlim_cur = rl.rlim_max = (rlim_t)1 << 30;
   setrlimit(RLIMIT_AS, &rl);
