@@ -149,7 +149,7 @@ Gfx::Gfx(OutputDev *out1, int pageNum, Dict *resDict, int dpi, double x1, double
   ignoreUndef = 0;
   parser = nullptr;
   formDepth = 0;
-  formsRun = 0;
+  nestedFormsRun = 0;
 
   out->startPage(pageNum, state);
   out->setDefaultCTM(state->getCTM());
@@ -1168,7 +1168,7 @@ void Gfx::doForm(Object *str) {
     error(getPos(), "Form XObjects nested too deeply");
     return;
   }
-  if (formsRun >= maxFormsPerPage) {
+  if (formDepth > 0 && nestedFormsRun >= maxNestedFormsPerPage) {
     error(getPos(), "Too many form XObjects on the page");
     return;
   }
@@ -1221,8 +1221,10 @@ void Gfx::doForm(Object *str) {
   out->clip(state);
   state->clearPath();
 
+  if (formDepth > 0) {
+    ++nestedFormsRun;
+  }
   ++formDepth;
-  ++formsRun;
   display(str);
   --formDepth;
 

@@ -115,10 +115,12 @@ public:
 
   // Forms nested deeper than this are not run.
   static constexpr int maxFormDepth = 16;
-  // Chosen: a page runs at most this many forms, nested or not, because
-  // forms that each draw others several times multiply the work at every
-  // level of nesting (2 draws per level and 16 levels: 65536 runs).
-  static constexpr int maxFormsPerPage = 1 << 12;
+  // Chosen: a page runs at most this many forms started from inside other
+  // forms, because forms that each draw others several times multiply the
+  // work at every level of nesting (3 draws per level and 16 levels: 3^16
+  // runs). Forms drawn by the page's own content are not counted: their
+  // number is bounded by the content's length.
+  static constexpr int maxNestedFormsPerPage = 1 << 16;
 
 private:
   // Pushes a resource level filled from resDict (may be null).
@@ -230,7 +232,7 @@ private:
   int ignoreUndef;       // nesting depth of "BX" ... "EX"
   Parser *parser;        // parser of the content run in progress, owned
   int formDepth;         // forms now running
-  int formsRun;          // forms started on this page
+  int nestedFormsRun;    // forms started inside other forms on this page
 };
 
 #endif

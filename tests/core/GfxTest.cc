@@ -993,11 +993,27 @@ TEST(GfxForm, FormsDrawingThemselvesManyTimesStopAtThePageBudget) {
             "/Fm Do /Fm Do /Fm Do");
   };
   Lines calls = runDoc(spec, &dev);
-  EXPECT_EQ(dev.count("saveState"), Gfx::maxFormsPerPage);
-  EXPECT_EQ(dev.count("restoreState"), Gfx::maxFormsPerPage);
+  // The page's own draw plus the budget of nested ones.
+  EXPECT_EQ(dev.count("saveState"), Gfx::maxNestedFormsPerPage + 1);
+  EXPECT_EQ(dev.count("restoreState"), Gfx::maxNestedFormsPerPage + 1);
   Lines msgs = messages(errs);
   EXPECT_NE(std::find(msgs.begin(), msgs.end(), "Too many form XObjects on the page"), msgs.end());
   EXPECT_EQ(calls[calls.size() - 2], "stroke 0,0 1,1");
+}
+
+TEST(GfxForm, PageContentDrawsManyFormsWithoutLimit) {
+  // A map that places one symbol form thousands of times is valid.
+  ErrorCapture errs;
+  RecordingOutputDev dev;
+  DocSpec spec;
+  std::string content;
+  for (int i = 0; i < 5000; ++i) content += "/Fm Do\n";
+  spec.content = content;
+  spec.resources = "/XObject << /Fm 10 0 R >>";
+  spec.more = [](PdfBuilder &b) { addForm(b, 10, "/FormType 1 /BBox [0 0 1 1]", "0 0 m 1 1 l S"); };
+  runDoc(spec, &dev);
+  EXPECT_TRUE(messages(errs).empty());
+  EXPECT_EQ(dev.count("saveState"), 5000);
 }
 
 TEST(GfxForm, PendingClipNotSavedAroundForm) {
