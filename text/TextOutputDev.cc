@@ -403,6 +403,7 @@ TextPage::TextPage(GBool useASCII7A, GBool rawOrderA) {
   current = nullptr;
   firstYX = firstXY = nullptr;
   insertAfter = insertBefore = nullptr;
+  numRuns = 0;
   resetConversions();
 }
 
@@ -480,16 +481,23 @@ GBool TextPage::goesBefore(const TextString *s, const TextString *p) {
   return yMid < p->top || (y80 < p->bottom && p->left > s->right);
 }
 
+// The most runs a page keeps.
+// Chosen: 2^13 (later runs of the page are dropped), because placing a run
+// out of order and laying out the columns both compare pairs of runs, so
+// the work grows with the square of their number.
+#define maxRunsPerPage (1 << 13)
+
 void TextPage::endString() {
   TextString *s = current;
   if (!s) {
     return;
   }
   current = nullptr;
-  if (s->text->getLength() == 0) {
+  if (s->text->getLength() == 0 || numRuns >= maxRunsPerPage) {
     delete s;
     return;
   }
+  ++numRuns;
   TextString *prev, *next;
   if (rawOrder) {
     prev = insertAfter;
@@ -564,6 +572,12 @@ void TextPage::coalesce() {
   }
 }
 
+// The largest column a run is set at.
+// Chosen: 4096, because runs that each stand to the right of the one
+// before would otherwise push the column, and the spaces written on every
+// line, up with their number.
+#define maxColumn 4096
+
 // The most blank lines written between two output lines.
 // Chosen: at most 1000, because a run of a tiny (or zero) font size would
 // otherwise turn a page's height into an unbounded number of newlines.
@@ -605,7 +619,7 @@ void TextPage::dump(FILE *f) {
         col = c;
       }
     }
-    s->column = col;
+    s->column = col < maxColumn ? col : maxColumn;
   }
 
   // Pass 3: lines.
@@ -676,6 +690,7 @@ void TextPage::clear() {
   }
   firstYX = firstXY = nullptr;
   insertAfter = insertBefore = nullptr;
+  numRuns = 0;
   resetConversions();
 }
 

@@ -133,6 +133,7 @@ private:
   TextString *firstXY;
   TextString *insertAfter;
   TextString *insertBefore;
+  int numRuns;  // runs linked into the page so far
 
   // The bytes of each code of one font (for runs with one hexNames flag),
   // filled as the codes are met: a length of 0 means not yet converted.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -344,6 +345,32 @@ TEST_F(TextPageTest, ZeroFontSizeStaysBounded) {
   EXPECT_EQ(out.substr(0, 3), "ab\n");
   EXPECT_EQ(out.substr(out.size() - 3), "cd\n");
   EXPECT_LE(out.size(), 2000u);
+}
+
+TEST_F(TextPageTest, RunsBeyondThePageBoundAreDropped) {
+  // Comparing pairs of runs is quadratic: a page keeps at most 8192 runs.
+  TextPage page(gFalse, gFalse);
+  for (int i = 0; i < 8192 + 5; ++i) {
+    show(page, 100, 700 - 13 * i, i < 8192 ? "a" : "z");
+  }
+  EXPECT_EQ(countRuns(page), 8192);
+  EXPECT_EQ(dump(page).find('z'), std::string::npos);
+}
+
+TEST_F(TextPageTest, StaircaseColumnsStayBounded) {
+  // Each run stands right of and below the one before, so each column would
+  // be 5 more than the last; the column stops at 4096.
+  TextPage page(gFalse, gFalse);
+  for (int i = 0; i < 1000; ++i) {
+    show(page, 100 + 5 * i, 700 - 13 * i, "a");
+  }
+  dump(page);
+  int maxCol = 0;
+  for (TextString *s = page.getFirstXY(); s; s = s->getNextXY()) {
+    maxCol = std::max(maxCol, s->getColumn());
+  }
+  EXPECT_EQ(page.getFirstYX()->getNextYX()->getColumn(), 5);
+  EXPECT_EQ(maxCol, 4096);
 }
 
 }  // namespace
