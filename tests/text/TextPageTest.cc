@@ -348,13 +348,18 @@ TEST_F(TextPageTest, ZeroFontSizeStaysBounded) {
 }
 
 TEST_F(TextPageTest, RunsBeyondThePageBoundAreDropped) {
-  // Comparing pairs of runs is quadratic: a page keeps at most 8192 runs.
+  // Comparing pairs of runs is quadratic: a page keeps at most 65536 runs.
+  // One character per run along one line, as producers that place every
+  // character on its own write them; the kept runs merge into one line.
   TextPage page(gFalse, gFalse);
-  for (int i = 0; i < 8192 + 5; ++i) {
-    show(page, 100, 700 - 13 * i, i < 8192 ? "a" : "z");
+  const int bound = 1 << 16;
+  for (int i = 0; i < bound + 5; ++i) {
+    show(page, 100 + 5 * i, 700, i < bound ? "a" : "z");
   }
-  EXPECT_EQ(countRuns(page), 8192);
-  EXPECT_EQ(dump(page).find('z'), std::string::npos);
+  EXPECT_EQ(countRuns(page), bound);
+  std::string out = dump(page);
+  EXPECT_EQ(out.find('z'), std::string::npos);
+  EXPECT_EQ(std::count(out.begin(), out.end(), 'a'), bound);
 }
 
 TEST_F(TextPageTest, StaircaseColumnsStayBounded) {
