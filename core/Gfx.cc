@@ -1162,14 +1162,20 @@ static void getNumbers(Object *arr, int n, double *v) {
 }
 
 void Gfx::doForm(Object *str) {
+  if (formDepth > 0) {
+    if (nestedFormsRun >= maxNestedFormsPerPage) {
+      if (nestedFormsRun == maxNestedFormsPerPage) {
+        error(getPos(), "Too many form XObjects on the page");
+        ++nestedFormsRun;
+      }
+      return;
+    }
+    ++nestedFormsRun;
+  }
   // A form that draws itself, directly or through other forms, would
   // otherwise recurse without end.
   if (formDepth >= maxFormDepth) {
     error(getPos(), "Form XObjects nested too deeply");
-    return;
-  }
-  if (formDepth > 0 && nestedFormsRun >= maxNestedFormsPerPage) {
-    error(getPos(), "Too many form XObjects on the page");
     return;
   }
   Dict *dict = str->streamGetDict();
@@ -1221,9 +1227,6 @@ void Gfx::doForm(Object *str) {
   out->clip(state);
   state->clearPath();
 
-  if (formDepth > 0) {
-    ++nestedFormsRun;
-  }
   ++formDepth;
   display(str);
   --formDepth;

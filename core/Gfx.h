@@ -115,12 +115,12 @@ public:
 
   // Forms nested deeper than this are not run.
   static constexpr int maxFormDepth = 16;
-  // Chosen: a page runs at most this many forms started from inside other
-  // forms, because forms that each draw others several times multiply the
-  // work at every level of nesting (3 draws per level and 16 levels: 3^16
-  // runs). Forms drawn by the page's own content are not counted: their
-  // number is bounded by the content's length.
-  static constexpr int maxNestedFormsPerPage = 1 << 16;
+  // Chosen: a page starts at most this many forms from inside other forms
+  // (refused ones included), and says so once, because forms that each draw
+  // others several times multiply the work at every level of nesting (3
+  // draws per level and 16 levels: 3^16 runs). Forms drawn by the page's
+  // own content are not counted: their number is bounded by its length.
+  static constexpr int maxNestedFormsPerPage = 1 << 12;
 
 private:
   // Pushes a resource level filled from resDict (may be null).

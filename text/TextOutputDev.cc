@@ -482,12 +482,12 @@ GBool TextPage::goesBefore(const TextString *s, const TextString *p) {
 }
 
 // The most runs a page keeps.
-// Chosen: 2^16 (later runs of the page are dropped), because placing a run
+// Chosen: 2^14 (later runs of the page are dropped), because placing a run
 // out of order and laying out the columns both compare pairs of runs, so
 // the work grows with the square of their number. The bound is high enough
 // for pages that place every character on its own: such runs merge into
 // lines before the columns are laid out.
-#define maxRunsPerPage (1 << 16)
+#define maxRunsPerPage (1 << 14)
 
 void TextPage::endString() {
   TextString *s = current;

@@ -993,11 +993,13 @@ TEST(GfxForm, FormsDrawingThemselvesManyTimesStopAtThePageBudget) {
             "/Fm Do /Fm Do /Fm Do");
   };
   Lines calls = runDoc(spec, &dev);
-  // The page's own draw plus the budget of nested ones.
-  EXPECT_EQ(dev.count("saveState"), Gfx::maxNestedFormsPerPage + 1);
-  EXPECT_EQ(dev.count("restoreState"), Gfx::maxNestedFormsPerPage + 1);
+  // The page's own draw plus at most the budget of nested ones.
+  EXPECT_LE(dev.count("saveState"), Gfx::maxNestedFormsPerPage + 1);
+  EXPECT_GT(dev.count("saveState"), Gfx::maxNestedFormsPerPage / 4);
+  EXPECT_EQ(dev.count("restoreState"), dev.count("saveState"));
   Lines msgs = messages(errs);
-  EXPECT_NE(std::find(msgs.begin(), msgs.end(), "Too many form XObjects on the page"), msgs.end());
+  EXPECT_EQ(std::count(msgs.begin(), msgs.end(), "Too many form XObjects on the page"), 1);
+  EXPECT_LE(msgs.size(), (size_t)Gfx::maxNestedFormsPerPage + 1);
   EXPECT_EQ(calls[calls.size() - 2], "stroke 0,0 1,1");
 }
 

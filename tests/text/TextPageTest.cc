@@ -348,11 +348,11 @@ TEST_F(TextPageTest, ZeroFontSizeStaysBounded) {
 }
 
 TEST_F(TextPageTest, RunsBeyondThePageBoundAreDropped) {
-  // Comparing pairs of runs is quadratic: a page keeps at most 65536 runs.
+  // Comparing pairs of runs is quadratic: a page keeps at most 16384 runs.
   // One character per run along one line, as producers that place every
   // character on its own write them; the kept runs merge into one line.
   TextPage page(gFalse, gFalse);
-  const int bound = 1 << 16;
+  const int bound = 1 << 14;
   for (int i = 0; i < bound + 5; ++i) {
     show(page, 100 + 5 * i, 700, i < bound ? "a" : "z");
   }
