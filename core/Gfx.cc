@@ -150,6 +150,8 @@ Gfx::Gfx(OutputDev *out1, int pageNum, Dict *resDict, int dpi, double x1, double
   parser = nullptr;
   formDepth = 0;
   nestedFormsRun = 0;
+  saveDepth = 0;
+  ignoredSaves = 0;
 
   out->startPage(pageNum, state);
   out->setDefaultCTM(state->getCTM());
@@ -385,11 +387,23 @@ void Gfx::lookupColorSpace(const char *name, Object *obj) {
 //------------------------------------------------------------------------
 
 void Gfx::opSave(Object *, int) {
+  if (saveDepth >= maxSaveDepth) {
+    ++ignoredSaves;
+    return;
+  }
+  ++saveDepth;
   out->saveState(state);
   state = state->save();
 }
 
 void Gfx::opRestore(Object *, int) {
+  if (ignoredSaves > 0) {
+    --ignoredSaves;
+    return;
+  }
+  if (saveDepth > 0) {
+    --saveDepth;
+  }
   state = state->restore();
   out->restoreState(state);
 }

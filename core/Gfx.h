@@ -115,6 +115,11 @@ public:
 
   // Forms nested deeper than this are not run.
   static constexpr int maxFormDepth = 16;
+  // Chosen: "q" saves at most this many states at a time (the page's
+  // own and its forms' together); a "q" beyond is ignored together with
+  // the "Q" that matches it, because each saved state takes memory and a
+  // few bytes of compressed content can hold millions of "q".
+  static constexpr int maxSaveDepth = 1 << 16;
   // Chosen: a page starts at most this many forms from inside other forms
   // (refused ones included), and says so once, because forms that each draw
   // others several times multiply the work at every level of nesting (3
@@ -232,6 +237,8 @@ private:
   int ignoreUndef;       // nesting depth of "BX" ... "EX"
   Parser *parser;        // parser of the content run in progress, owned
   int formDepth;         // forms now running
+  int saveDepth;         // states saved by "q" and not yet restored
+  int ignoredSaves;      // "q" beyond maxSaveDepth awaiting their "Q"
   int nestedFormsRun;    // forms started inside other forms on this page
 };
 

@@ -1003,6 +1003,25 @@ TEST(GfxForm, FormsDrawingThemselvesManyTimesStopAtThePageBudget) {
   EXPECT_EQ(calls[calls.size() - 2], "stroke 0,0 1,1");
 }
 
+TEST(GfxState, SavesBeyondTheBoundAreIgnoredWithTheirRestores) {
+  ErrorCapture errs;
+  RecordingOutputDev dev;
+  DocSpec spec;
+  const int n = Gfx::maxSaveDepth + 10;
+  std::string content;
+  for (int i = 0; i < n; ++i) content += "q\n";
+  content += "2 0 0 2 0 0 cm\n";
+  for (int i = 0; i < n; ++i) content += "Q\n";
+  content += "0 0 m 1 1 l S";
+  spec.content = content;
+  Lines calls = runDoc(spec, &dev);
+  EXPECT_TRUE(messages(errs).empty());
+  EXPECT_EQ(dev.count("saveState"), Gfx::maxSaveDepth);
+  EXPECT_EQ(dev.count("restoreState"), Gfx::maxSaveDepth);
+  // Every save was undone: the stroke is back at the page's own matrix.
+  EXPECT_EQ(calls[calls.size() - 2], "stroke 0,0 1,1");
+}
+
 TEST(GfxForm, PageContentDrawsManyFormsWithoutLimit) {
   // A map that places one symbol form thousands of times is valid.
   ErrorCapture errs;
