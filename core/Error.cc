@@ -4,10 +4,12 @@
 
 GBool errQuiet = gFalse;
 FILE *errFile = nullptr;
+long errCount = 0;
 
 void errorInit() { errFile = errQuiet ? nullptr : stderr; }
 
 void error(int pos, const char *msg, ...) {
+  ++errCount;
   if (errQuiet || !errFile) {
     return;
   }

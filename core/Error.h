@@ -12,6 +12,10 @@ extern GBool errQuiet;
 // Where messages go; set by errorInit(). Null: nowhere.
 extern FILE *errFile;
 
+// Messages reported so far in the run, suppressed ones included. Lets a
+// caller tell whether some work reported anything.
+extern long errCount;
+
 // Chooses the message stream once the options are known.
 void errorInit();
 

@@ -15,6 +15,7 @@
 #include "FontFile.h"
 #include "GString.h"
 #include "Params.h"
+#include "XRef.h"
 #include "gfile.h"
 #include "gmem.h"
 
@@ -32,6 +33,80 @@ FontEncoding winAnsiEncoding(winAnsiEncodingNames, 256);
 
 // The CID metric arrays grow by this many entries.
 #define widthExcepChunk 16
+
+//------------------------------------------------------------------------
+// What the embedded font programs of the open document gave: their names
+// and built-in encodings. Every page loads its fonts afresh, and inflating
+// the same programs again for each page would take most of the run. Only a
+// program that was read without any message is kept, so that a page which
+// takes it from here behaves exactly as if it had read it itself.
+
+struct FontProgramInfo {
+  int num, gen;
+  FontFormat type;
+  char *name;              // or null
+  FontEncoding *encoding;  // or null
+};
+
+// Chosen: at most 128 programs per document are kept (the others are read
+// for every page as before), because each costs a few kilobytes.
+#define maxFontPrograms 128
+
+class FontProgramCache {
+public:
+  FontProgramCache() : serial(0), n(0) {}
+  ~FontProgramCache() { clear(); }
+  FontProgramCache(const FontProgramCache &) = delete;
+  FontProgramCache &operator=(const FontProgramCache &) = delete;
+
+  // The entry for the program of the current document, or null.
+  const FontProgramInfo *find(Ref ref, FontFormat type) {
+    if (!xref || xref->getSerial() != serial) {
+      return nullptr;
+    }
+    for (int i = 0; i < n; ++i) {
+      if (infos[i].num == ref.num && infos[i].gen == ref.gen && infos[i].type == type) {
+        return &infos[i];
+      }
+    }
+    return nullptr;
+  }
+
+  // Keeps copies of name and encoding (either may be null).
+  void add(Ref ref, FontFormat type, const char *name, const FontEncoding *encoding) {
+    if (!xref) {
+      return;
+    }
+    if (xref->getSerial() != serial) {
+      clear();
+      serial = xref->getSerial();
+    }
+    if (n == maxFontPrograms) {
+      return;
+    }
+    FontProgramInfo &info = infos[n++];
+    info.num = ref.num;
+    info.gen = ref.gen;
+    info.type = type;
+    info.name = name ? copyString(name) : nullptr;
+    info.encoding = encoding ? encoding->copy() : nullptr;
+  }
+
+private:
+  void clear() {
+    for (int i = 0; i < n; ++i) {
+      gfree(infos[i].name);
+      delete infos[i].encoding;
+    }
+    n = 0;
+  }
+
+  long long serial;  // of the document whose programs are kept
+  int n;
+  FontProgramInfo infos[maxFontPrograms];
+};
+
+static FontProgramCache fontProgramCache;
 
 //------------------------------------------------------------------------
 // GfxFont
@@ -238,25 +313,44 @@ void GfxFont::getEncAndWidths(Dict *fontDict, const BuiltinFont *builtinFont) {
 
   // The font program's name and, failing /Encoding, its encoding.
   if (type == formatType1 || type == formatType1C) {
-    char *buf = nullptr;
-    int len = 0;
-    if (extFontFile) {
-      buf = readExtFontFile(&len);
-    } else if (embeddedFontID.num >= 0) {
-      buf = readEmbFontFile(&len);
-    }
-    if (buf) {
-      FontFile *fontFile;
-      if (type == formatType1) {
-        fontFile = new Type1FontFile(buf, len);
-      } else {
-        fontFile = new Type1CFontFile(buf, len);
-      }
-      if (fontFile->getName()) {
+    const GBool embedded = !extFontFile && embeddedFontID.num >= 0;
+    const FontProgramInfo *info =
+        embedded ? fontProgramCache.find(embeddedFontID, type) : nullptr;
+    if (info) {
+      if (info->name) {
         delete embeddedFontName;
-        embeddedFontName = new GString(fontFile->getName());
+        embeddedFontName = new GString(info->name);
       }
-      FontEncoding *programEncoding = fontFile->getEncoding(gTrue);
+      if (!encoding && info->encoding) {
+        encoding = info->encoding->copy();
+      }
+    } else {
+      const long errCountBefore = errCount;
+      char *buf = nullptr;
+      int len = 0;
+      if (extFontFile) {
+        buf = readExtFontFile(&len);
+      } else if (embeddedFontID.num >= 0) {
+        buf = readEmbFontFile(&len);
+      }
+      FontFile *fontFile = nullptr;
+      FontEncoding *programEncoding = nullptr;
+      if (buf) {
+        if (type == formatType1) {
+          fontFile = new Type1FontFile(buf, len);
+        } else {
+          fontFile = new Type1CFontFile(buf, len);
+        }
+        if (fontFile->getName()) {
+          delete embeddedFontName;
+          embeddedFontName = new GString(fontFile->getName());
+        }
+        programEncoding = fontFile->getEncoding(gTrue);
+      }
+      if (embedded && errCount == errCountBefore) {
+        fontProgramCache.add(embeddedFontID, type, fontFile ? fontFile->getName() : nullptr,
+                             programEncoding);
+      }
       if (!encoding) {
         encoding = programEncoding;
       } else {

@@ -50,6 +50,9 @@ public:
   int getRootGen() const { return rootGen; }
   // The trailer that was used (not a dictionary if none could be read).
   Object *getTrailerDict() { return &trailerDict; }
+  // A number that no other table of the run has, for caches of what was
+  // read through this table (an address may be reused by a later table).
+  long long getSerial() const { return serial; }
 
 private:
   int readTrailer(FileStream *str);
@@ -67,6 +70,7 @@ private:
   Object trailerDict;
   long long fileLength;
   int fetchDepth;
+  long long serial;
 };
 
 // The open document's table; null while no document is open.

@@ -76,7 +76,7 @@ Lines contentCalls(const std::string &content, const std::string &resources = ""
 // font 5 ("A" 0.5 wide, the space 0.25) under the name TF, a 16-bit font 6
 // (descendant 7) under the name J with the CMap cmap. Further objects and
 // resources (entries inside the page's resource dictionary) can be added.
-struct DocSpec {
+struct DocSetup {
   std::string content;
   std::string resources;  // extra entries of the page's /Resources
   std::string fontExtra;  // extra entries of the /Font dictionary
@@ -85,14 +85,14 @@ struct DocSpec {
   std::function<void(PdfBuilder &)> more;
 };
 
-std::string buildDoc(const DocSpec &spec) {
+std::string buildDoc(const DocSetup &doc) {
   PdfBuilder b;
   b.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
   b.addObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   b.addObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << "
                  "/TF 5 0 R /J 6 0 R " +
-                     spec.fontExtra + " >> " + spec.resources + " >> /Contents 4 0 R >>");
-  b.addStream(4, "", spec.content);
+                     doc.fontExtra + " >> " + doc.resources + " >> /Contents 4 0 R >>");
+  b.addStream(4, "", doc.content);
   std::string widths;
   for (int c = 32; c <= 65; ++c) {
     widths += c == 32 ? "250" : c == 65 ? " 500" : " 0";
@@ -100,25 +100,25 @@ std::string buildDoc(const DocSpec &spec) {
   b.addObject(5, "<< /Type /Font /Subtype /Type1 /BaseFont /TestFont /FirstChar 32 /LastChar 65 "
                  "/Widths [" +
                      widths + "] >>");
-  b.addObject(6, "<< /Type /Font /Subtype /Type0 /BaseFont /TestJ /Encoding /" + spec.cmap +
+  b.addObject(6, "<< /Type /Font /Subtype /Type0 /BaseFont /TestJ /Encoding /" + doc.cmap +
                      " /DescendantFonts [7 0 R] >>");
   b.addObject(7, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /TestJ /CIDSystemInfo "
                  "<< /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> /DW 1000 " +
-                     spec.descendantExtra + " >>");
-  if (spec.more) {
-    spec.more(b);
+                     doc.descendantExtra + " >>");
+  if (doc.more) {
+    doc.more(b);
   }
   return b.build();
 }
 
 // Builds the document, displays its page on dev and returns the content
 // calls; the messages go to whatever ErrorCapture is alive.
-Lines runDoc(const DocSpec &spec, RecordingOutputDev *dev = nullptr) {
+Lines runDoc(const DocSetup &setup, RecordingOutputDev *dev = nullptr) {
   RecordingOutputDev localDev;
   if (!dev) {
     dev = &localDev;
   }
-  TempFile file(buildDoc(spec));
+  TempFile file(buildDoc(setup));
   xref = nullptr;
   PDFDoc doc(new GString(file.c_str()));
   EXPECT_TRUE(doc.isOk());
@@ -129,9 +129,9 @@ Lines runDoc(const DocSpec &spec, RecordingOutputDev *dev = nullptr) {
 }
 
 Lines runDocContent(const std::string &content, RecordingOutputDev *dev = nullptr) {
-  DocSpec spec;
-  spec.content = content;
-  return runDoc(spec, dev);
+  DocSetup doc;
+  doc.content = content;
+  return runDoc(doc, dev);
 }
 
 // ---------------------------------------------------------------------------
@@ -638,13 +638,13 @@ class GfxFontChangeTest : public testing::TestWithParam<FontChangeCase> {};
 TEST_P(GfxFontChangeTest, UpdatesFont) {
   ErrorCapture errs;
   RecordingOutputDev dev;
-  DocSpec spec;
-  spec.content = std::string(textSetup) + "(A) Tj " + GetParam().between + " (A) Tj";
-  spec.resources = "/XObject << /Fm 10 0 R >>";
-  spec.more = [](PdfBuilder &b) {
+  DocSetup doc;
+  doc.content = std::string(textSetup) + "(A) Tj " + GetParam().between + " (A) Tj";
+  doc.resources = "/XObject << /Fm 10 0 R >>";
+  doc.more = [](PdfBuilder &b) {
     b.addStream(10, "/Type /XObject /Subtype /Form /FormType 1 /BBox [0 0 1 1]", "0 0 m 1 1 l S");
   };
-  runDoc(spec, &dev);
+  runDoc(doc, &dev);
   EXPECT_EQ(dev.count("updateFont"), GetParam().updates);
   EXPECT_EQ(dev.count("drawChar"), 2);
 }
@@ -679,10 +679,10 @@ TEST(GfxText, WholeStrings16) {
 
 TEST(GfxText, VerticalIgnoresSpacing) {
   ErrorCapture errs;
-  DocSpec spec;
-  spec.cmap = "Identity-V";
-  spec.content = std::string(textSetup) + "/J 10 Tf <00010020> Tj";
-  Lines calls = runDoc(spec);
+  DocSetup doc;
+  doc.cmap = "Identity-V";
+  doc.content = std::string(textSetup) + "/J 10 Tf <00010020> Tj";
+  Lines calls = runDoc(doc);
   Lines tail(calls.end() - 4, calls.end());
   EXPECT_EQ(tail, (Lines{"drawChar16 100 200 0 -10 1", "drawChar16 100 190 0 -10 32",
                          "endString pos=100,180", "dump"}));
@@ -690,11 +690,11 @@ TEST(GfxText, VerticalIgnoresSpacing) {
 
 TEST(GfxText, TwoByteCodesThroughRanges) {
   ErrorCapture errs;
-  DocSpec spec;
-  spec.cmap = "H";
-  spec.descendantExtra = "/W [633 [500 600]]";
-  spec.content = std::string(textSetup) + "0 Tc /J 10 Tf <21212122> Tj";
-  Lines calls = runDoc(spec);
+  DocSetup doc;
+  doc.cmap = "H";
+  doc.descendantExtra = "/W [633 [500 600]]";
+  doc.content = std::string(textSetup) + "0 Tc /J 10 Tf <21212122> Tj";
+  Lines calls = runDoc(doc);
   Lines tail(calls.end() - 4, calls.end());
   EXPECT_EQ(tail, (Lines{"drawChar16 100 200 5 0 633", "drawChar16 105 200 6 0 634",
                          "endString pos=111,200", "dump"}));
@@ -708,11 +708,11 @@ TEST(GfxText, TwoByteCodesThroughRanges) {
 // the /XObject dictionary) and objects 10 on.
 Lines runXObjects(const std::string &content, const std::string &xobjects,
                   const std::function<void(PdfBuilder &)> &more, const std::string &resources = "") {
-  DocSpec spec;
-  spec.content = content;
-  spec.resources = "/XObject << " + xobjects + " >> " + resources;
-  spec.more = more;
-  return runDoc(spec);
+  DocSetup doc;
+  doc.content = content;
+  doc.resources = "/XObject << " + xobjects + " >> " + resources;
+  doc.more = more;
+  return runDoc(doc);
 }
 
 const char *grayImage = "/Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray";
@@ -936,11 +936,11 @@ TEST(GfxForm, FormFontHidesPageFont) {
 TEST(GfxForm, UnbalancedSaveInsideFormStaysOpen) {
   RecordingOutputDev dev;
   ErrorCapture errs;
-  DocSpec spec;
-  spec.content = "/Fm Do";
-  spec.resources = "/XObject << /Fm 10 0 R >>";
-  spec.more = [](PdfBuilder &b) { addForm(b, 10, "/FormType 1 /BBox [0 0 1 1]", "q q"); };
-  runDoc(spec, &dev);
+  DocSetup doc;
+  doc.content = "/Fm Do";
+  doc.resources = "/XObject << /Fm 10 0 R >>";
+  doc.more = [](PdfBuilder &b) { addForm(b, 10, "/FormType 1 /BBox [0 0 1 1]", "q q"); };
+  runDoc(doc, &dev);
   // Two saves from the form stay open after its one restore; the page's end
   // unwinds them.
   EXPECT_EQ(dev.count("saveState"), 3);
@@ -951,14 +951,14 @@ TEST(GfxForm, UnbalancedSaveInsideFormStaysOpen) {
 TEST(GfxForm, FormThatDrawsItselfStops) {
   ErrorCapture errs;
   RecordingOutputDev dev;
-  DocSpec spec;
-  spec.content = "/Fm Do 0 0 m 1 1 l S";
-  spec.resources = "/XObject << /Fm 10 0 R >>";
-  spec.more = [](PdfBuilder &b) {
+  DocSetup doc;
+  doc.content = "/Fm Do 0 0 m 1 1 l S";
+  doc.resources = "/XObject << /Fm 10 0 R >>";
+  doc.more = [](PdfBuilder &b) {
     addForm(b, 10, "/FormType 1 /BBox [0 0 1 1] /Resources << /XObject << /Fm 10 0 R >> >>",
             "/Fm Do");
   };
-  Lines calls = runDoc(spec, &dev);
+  Lines calls = runDoc(doc, &dev);
   EXPECT_EQ(messages(errs), Lines{"Form XObjects nested too deeply"});
   EXPECT_EQ(dev.count("saveState"), Gfx::maxFormDepth);
   EXPECT_EQ(dev.count("restoreState"), Gfx::maxFormDepth);
@@ -969,14 +969,14 @@ TEST(GfxForm, FormThatDrawsItselfStops) {
 TEST(GfxForm, FormsDrawingEachOtherStop) {
   ErrorCapture errs;
   RecordingOutputDev dev;
-  DocSpec spec;
-  spec.content = "/A Do";
-  spec.resources = "/XObject << /A 10 0 R /B 11 0 R >>";
-  spec.more = [](PdfBuilder &b) {
+  DocSetup doc;
+  doc.content = "/A Do";
+  doc.resources = "/XObject << /A 10 0 R /B 11 0 R >>";
+  doc.more = [](PdfBuilder &b) {
     addForm(b, 10, "/FormType 1 /BBox [0 0 1 1]", "/B Do");
     addForm(b, 11, "/FormType 1 /BBox [0 0 1 1]", "/A Do");
   };
-  runDoc(spec, &dev);
+  runDoc(doc, &dev);
   EXPECT_EQ(messages(errs), Lines{"Form XObjects nested too deeply"});
   EXPECT_EQ(dev.count("saveState"), Gfx::maxFormDepth);
 }
@@ -985,14 +985,14 @@ TEST(GfxForm, FormsDrawingThemselvesManyTimesStopAtThePageBudget) {
   // Three draws per level would run 3^16 forms before the depth bound.
   ErrorCapture errs;
   RecordingOutputDev dev;
-  DocSpec spec;
-  spec.content = "/Fm Do 0 0 m 1 1 l S";
-  spec.resources = "/XObject << /Fm 10 0 R >>";
-  spec.more = [](PdfBuilder &b) {
+  DocSetup doc;
+  doc.content = "/Fm Do 0 0 m 1 1 l S";
+  doc.resources = "/XObject << /Fm 10 0 R >>";
+  doc.more = [](PdfBuilder &b) {
     addForm(b, 10, "/FormType 1 /BBox [0 0 1 1] /Resources << /XObject << /Fm 10 0 R >> >>",
             "/Fm Do /Fm Do /Fm Do");
   };
-  Lines calls = runDoc(spec, &dev);
+  Lines calls = runDoc(doc, &dev);
   // The page's own draw plus at most the budget of nested ones.
   EXPECT_LE(dev.count("saveState"), Gfx::maxNestedFormsPerPage + 1);
   EXPECT_GT(dev.count("saveState"), Gfx::maxNestedFormsPerPage / 4);
@@ -1006,15 +1006,15 @@ TEST(GfxForm, FormsDrawingThemselvesManyTimesStopAtThePageBudget) {
 TEST(GfxState, SavesBeyondTheBoundAreIgnoredWithTheirRestores) {
   ErrorCapture errs;
   RecordingOutputDev dev;
-  DocSpec spec;
+  DocSetup doc;
   const int n = Gfx::maxSaveDepth + 10;
   std::string content;
   for (int i = 0; i < n; ++i) content += "q\n";
   content += "2 0 0 2 0 0 cm\n";
   for (int i = 0; i < n; ++i) content += "Q\n";
   content += "0 0 m 1 1 l S";
-  spec.content = content;
-  Lines calls = runDoc(spec, &dev);
+  doc.content = content;
+  Lines calls = runDoc(doc, &dev);
   EXPECT_TRUE(messages(errs).empty());
   EXPECT_EQ(dev.count("saveState"), Gfx::maxSaveDepth);
   EXPECT_EQ(dev.count("restoreState"), Gfx::maxSaveDepth);
@@ -1026,13 +1026,13 @@ TEST(GfxForm, PageContentDrawsManyFormsWithoutLimit) {
   // A map that places one symbol form thousands of times is valid.
   ErrorCapture errs;
   RecordingOutputDev dev;
-  DocSpec spec;
+  DocSetup doc;
   std::string content;
   for (int i = 0; i < 5000; ++i) content += "/Fm Do\n";
-  spec.content = content;
-  spec.resources = "/XObject << /Fm 10 0 R >>";
-  spec.more = [](PdfBuilder &b) { addForm(b, 10, "/FormType 1 /BBox [0 0 1 1]", "0 0 m 1 1 l S"); };
-  runDoc(spec, &dev);
+  doc.content = content;
+  doc.resources = "/XObject << /Fm 10 0 R >>";
+  doc.more = [](PdfBuilder &b) { addForm(b, 10, "/FormType 1 /BBox [0 0 1 1]", "0 0 m 1 1 l S"); };
+  runDoc(doc, &dev);
   EXPECT_TRUE(messages(errs).empty());
   EXPECT_EQ(dev.count("saveState"), 5000);
 }
