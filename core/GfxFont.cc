@@ -109,6 +109,70 @@ private:
 static FontProgramCache fontProgramCache;
 
 //------------------------------------------------------------------------
+// The fonts of the open document as they were built, by reference, for the
+// same reason: every page would otherwise fetch and build them again. Only
+// a font built without any message is kept, so that a page which copies it
+// from here behaves exactly as if it had built it itself.
+
+// Chosen: at most 256 fonts per document are kept (the others are built for
+// every page as before), because a font with its tables costs a few
+// kilobytes.
+#define maxCachedFonts 256
+
+class GfxFontCache {
+public:
+  GfxFontCache() : serial(0), n(0) {}
+  ~GfxFontCache() { clear(); }
+  GfxFontCache(const GfxFontCache &) = delete;
+  GfxFontCache &operator=(const GfxFontCache &) = delete;
+
+  // The font built from ref in the current document, or null.
+  const GfxFont *find(Ref ref) {
+    if (!xref || xref->getSerial() != serial) {
+      return nullptr;
+    }
+    for (int i = 0; i < n; ++i) {
+      if (refs[i].num == ref.num && refs[i].gen == ref.gen) {
+        return fonts[i];
+      }
+    }
+    return nullptr;
+  }
+
+  // Keeps a copy of font, built from ref.
+  void add(Ref ref, const GfxFont *font) {
+    if (!xref) {
+      return;
+    }
+    if (xref->getSerial() != serial) {
+      clear();
+      serial = xref->getSerial();
+    }
+    if (n == maxCachedFonts) {
+      return;
+    }
+    refs[n] = ref;
+    fonts[n] = new GfxFont(font, font->getTag()->getCString());
+    ++n;
+  }
+
+private:
+  void clear() {
+    for (int i = 0; i < n; ++i) {
+      delete fonts[i];
+    }
+    n = 0;
+  }
+
+  long long serial;  // of the document whose fonts are kept
+  int n;
+  Ref refs[maxCachedFonts];
+  GfxFont *fonts[maxCachedFonts];
+};
+
+static GfxFontCache gfxFontCache;
+
+//------------------------------------------------------------------------
 // GfxFont
 //------------------------------------------------------------------------
 
@@ -246,6 +310,36 @@ GfxFont::GfxFont(const char *tagA, Ref idA, Dict *fontDict) {
     getType0EncAndWidths(fontDict);
   } else {
     getEncAndWidths(fontDict, builtinFont);
+  }
+}
+
+GfxFont::GfxFont(const GfxFont *font, const char *tagA) {
+  tag = new GString(tagA);
+  id = font->id;
+  name = font->name ? font->name->copy() : nullptr;
+  flags = font->flags;
+  type = font->type;
+  is16 = font->is16;
+  embeddedFontName = font->embeddedFontName ? font->embeddedFontName->copy() : nullptr;
+  embeddedFontID = font->embeddedFontID;
+  extFontFile = font->extFontFile ? font->extFontFile->copy() : nullptr;
+  memcpy(fontMatrix, font->fontMatrix, sizeof(fontMatrix));
+  encoding = font->encoding ? font->encoding->copy() : nullptr;
+  memcpy(widths, font->widths, sizeof(widths));
+  charSet16 = font->charSet16;
+  encoding16 = font->encoding16;  // a built-in CMap
+  widths16 = font->widths16;
+  widths16.exceps = nullptr;
+  widths16.excepsV = nullptr;
+  if (font->widths16.numExceps > 0) {
+    int size = font->widths16.numExceps * (int)sizeof(WidthException);
+    widths16.exceps = (WidthException *)gmalloc(size);
+    memcpy(widths16.exceps, font->widths16.exceps, size);
+  }
+  if (font->widths16.numExcepsV > 0) {
+    int size = font->widths16.numExcepsV * (int)sizeof(VerticalException);
+    widths16.excepsV = (VerticalException *)gmalloc(size);
+    memcpy(widths16.excepsV, font->widths16.excepsV, size);
   }
 }
 
@@ -904,8 +998,15 @@ GfxFontDict::GfxFontDict(Dict *fontDict) {
   fonts = (GfxFont **)gmalloc(numFonts * (int)sizeof(GfxFont *));
   for (int i = 0; i < numFonts; ++i) {
     fontDict->getValNF(i, &obj1);
-    if (obj1.isRef() && obj1.fetch(&obj2)->isDict("Font")) {
+    const GfxFont *cached = obj1.isRef() ? gfxFontCache.find(obj1.getRef()) : nullptr;
+    const long errCountBefore = errCount;
+    if (cached) {
+      fonts[i] = new GfxFont(cached, fontDict->getKey(i));
+    } else if (obj1.isRef() && obj1.fetch(&obj2)->isDict("Font")) {
       fonts[i] = new GfxFont(fontDict->getKey(i), obj1.getRef(), obj2.getDict());
+      if (errCount == errCountBefore) {
+        gfxFontCache.add(obj1.getRef(), fonts[i]);
+      }
     } else {
       error(-1, "font resource is not a dictionary");
       fonts[i] = nullptr;

@@ -138,6 +138,8 @@ public:
   // Builds the font from its dictionary; never fails (a font that cannot be
   // understood keeps defaults). Problems are reported through error().
   GfxFont(const char *tag, Ref id, Dict *fontDict);
+  // A deep copy of font under the resource name tag.
+  GfxFont(const GfxFont *font, const char *tag);
   ~GfxFont();
   GfxFont(const GfxFont &) = delete;
   GfxFont &operator=(const GfxFont &) = delete;

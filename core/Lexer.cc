@@ -210,10 +210,18 @@ Object *Lexer::getNumber(int c, Object *obj) {
   return obj->initReal(neg ? -xf : xf);
 }
 
+// The first n bytes of tokBuf appended to s; a new string when s is null.
+GString *Lexer::appendToken(GString *s, int n) {
+  if (!s) {
+    return new GString(tokBuf, n);
+  }
+  return s->append(tokBuf, n);
+}
+
 // Strings have no length limit: bytes gather in tokBuf and move to the
 // GString a buffer at a time.
 Object *Lexer::getString(Object *obj) {
-  GString *s = new GString();
+  GString *s = nullptr;  // made when tokBuf first fills
   int n = 0;
   int depth = 1;
   GBool done = gFalse;
@@ -288,14 +296,13 @@ Object *Lexer::getString(Object *obj) {
     }
     if (out != EOF) {
       if (n == tokBufSize) {
-        s->append(tokBuf, n);
+        s = appendToken(s, n);
         n = 0;
       }
       tokBuf[n++] = (char)out;
     }
   }
-  s->append(tokBuf, n);
-  return obj->initString(s);
+  return obj->initString(appendToken(s, n));
 }
 
 Object *Lexer::getName(Object *obj) {
@@ -328,7 +335,7 @@ Object *Lexer::getName(Object *obj) {
 }
 
 Object *Lexer::getHexString(Object *obj) {
-  GString *s = new GString();
+  GString *s = nullptr;  // made when tokBuf first fills
   int n = 0;
   int hi = -1;
   for (;;) {
@@ -353,7 +360,7 @@ Object *Lexer::getHexString(Object *obj) {
       continue;
     }
     if (n == tokBufSize) {
-      s->append(tokBuf, n);
+      s = appendToken(s, n);
       n = 0;
     }
     tokBuf[n++] = (char)((hi << 4) | d);
@@ -362,13 +369,12 @@ Object *Lexer::getHexString(Object *obj) {
   if (hi >= 0) {
     // An odd final digit gets 0 as its low digit.
     if (n == tokBufSize) {
-      s->append(tokBuf, n);
+      s = appendToken(s, n);
       n = 0;
     }
     tokBuf[n++] = (char)(hi << 4);
   }
-  s->append(tokBuf, n);
-  return obj->initString(s);
+  return obj->initString(appendToken(s, n));
 }
 
 Object *Lexer::getCommand(int c, Object *obj) {

@@ -71,6 +71,7 @@ private:
   Object *getString(Object *obj);
   Object *getName(Object *obj);
   Object *getHexString(Object *obj);
+  GString *appendToken(GString *s, int n);
   Object *getCommand(int c, Object *obj);
 
   Array *streams;      // the list of stream objects (or references)

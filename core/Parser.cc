@@ -60,7 +60,9 @@ Object *Parser::getObj(Object *obj, int depth) {
         error(getPos(), "Dictionary key must be a name object");
         shift();
       } else {
-        char *key = copyString(buf1.getName());
+        // The key's name is taken over from the token.
+        char *key = buf1.getName();
+        buf1.initNull();
         shift();
         if (buf1.isEOF() || buf1.isError()) {
           gfree(key);
@@ -99,7 +101,9 @@ Object *Parser::getObj(Object *obj, int depth) {
     }
 
   } else {
-    buf1.copy(obj);
+    // The token itself is handed over, so that no string is copied.
+    *obj = buf1;
+    buf1.initNull();
     shift();
   }
   return obj;

@@ -796,4 +796,81 @@ TEST(GfxFont, EmbeddedCFFProgram) {
   EXPECT_TRUE(errs.lines().empty());
 }
 
+// Every page builds the fonts of its resources again; a font the document
+// has already built without any message is copied, and must not differ from
+// a fresh one in anything, nor lose messages a fresh build would give.
+TEST(GfxFontDict, FontsBuiltAgainAreTheSame) {
+  PdfBuilder b = docWith({
+      {4, "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Prog /FontDescriptor 5 0 R "
+          "/Encoding << /Differences [66 /Beta] >> /FirstChar 65 /LastChar 66 /Widths [500 600] >>"},
+      {5, "<< /Type /FontDescriptor /FontName /ABCDEF+Prog /Flags 4 /FontFile 6 0 R >>"},
+  });
+  b.addStream(6, "/Length1 100 /Length2 0 /Length3 0", type1Program);
+  OpenDoc doc(b);
+  ASSERT_TRUE(doc.ok());
+  ErrorCapture errs;
+  Object d1, d2;
+  fonttest::parseObj("<< /F1 4 0 R >>", &d1);
+  fonttest::parseObj("<< /G7 4 0 R >>", &d2);
+  for (int round = 0; round < 3; ++round) {
+    GfxFontDict fonts(round == 1 ? d2.getDict() : d1.getDict());
+    GfxFont *f = fonts.getFont(0);
+    ASSERT_NE(f, nullptr);
+    EXPECT_STREQ(f->getTag()->getCString(), round == 1 ? "G7" : "F1");
+    EXPECT_EQ(f->getID().num, 4);
+    EXPECT_STREQ(f->getName()->getCString(), "ABCDEF+Prog");
+    EXPECT_STREQ(f->getEmbeddedFontName()->getCString(), "ProgName");
+    EXPECT_EQ(f->getFlags(), 4);
+    EXPECT_EQ(nameAt(f, 65), "Alpha");
+    EXPECT_EQ(nameAt(f, 66), "Beta");
+    EXPECT_EQ(f->getCharCode("Beta"), 66);
+    EXPECT_DOUBLE_EQ(f->getWidth('A'), 0.5);
+    EXPECT_DOUBLE_EQ(f->getWidth('B'), 0.6);
+  }
+  EXPECT_TRUE(errs.lines().empty());
+  d1.free();
+  d2.free();
+}
+
+TEST(GfxFontDict, FontsWithMessagesReportThemEveryTime) {
+  PdfBuilder b = docWith({
+      {4, "<< /Type /Font /Subtype /Type1 /BaseFont /X /Encoding << /Differences [32 (x)] >> >>"},
+      {5, "<< /Type /Font /Subtype /Type1 /BaseFont /X /FontDescriptor << /FontFile 9 0 R >> >>"},
+  });
+  OpenDoc doc(b);
+  ASSERT_TRUE(doc.ok());
+  ErrorCapture errs;
+  Object d;
+  fonttest::parseObj("<< /F1 4 0 R /F2 5 0 R >>", &d);
+  for (int round = 0; round < 2; ++round) {
+    GfxFontDict fonts(d.getDict());
+    EXPECT_NE(fonts.getFont(0), nullptr);
+    EXPECT_NE(fonts.getFont(1), nullptr);
+  }
+  std::vector<std::string> once = {"Error: Wrong type in font encoding resource differences (string)",
+                                   "Error: Embedded font file is not a stream"};
+  std::vector<std::string> want = once;
+  want.insert(want.end(), once.begin(), once.end());
+  EXPECT_EQ(errs.lines(), want);
+  d.free();
+}
+
+TEST(GfxFontDict, AnotherDocumentBuildsItsOwnFonts) {
+  Object d;
+  fonttest::parseObj("<< /F1 4 0 R >>", &d);
+  const char *const faces[] = {"Helvetica", "Courier", "Helvetica"};
+  const double widthsOfA[] = {0.667, 0.6, 0.667};
+  for (int i = 0; i < 3; ++i) {
+    PdfBuilder b = docWith({{4, std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") +
+                                    faces[i] + " >>"}});
+    OpenDoc doc(b);
+    ASSERT_TRUE(doc.ok());
+    GfxFontDict fonts(d.getDict());
+    ASSERT_NE(fonts.getFont(0), nullptr);
+    EXPECT_STREQ(fonts.getFont(0)->getName()->getCString(), faces[i]);
+    EXPECT_DOUBLE_EQ(fonts.getFont(0)->getWidth('A'), widthsOfA[i]);
+  }
+  d.free();
+}
+
 }  // namespace
