@@ -31,6 +31,9 @@ FontEncoding winAnsiEncoding(winAnsiEncodingNames, 256);
 // Embedded font programs are read into a buffer that grows by this much.
 #define fontFileChunk 4096
 
+// The serial number of the font made last.
+static long long lastFontSerial = 0;
+
 // The CID metric arrays grow by this many entries.
 #define widthExcepChunk 16
 
@@ -199,6 +202,7 @@ static FontFormat formatOfName(const Object *obj) {
 GfxFont::GfxFont(const char *tagA, Ref idA, Dict *fontDict) {
   Object obj1, obj2, obj3, obj4;
 
+  serial = ++lastFontSerial;
   tag = new GString(tagA);
   id = idA;
   name = nullptr;
@@ -314,6 +318,7 @@ GfxFont::GfxFont(const char *tagA, Ref idA, Dict *fontDict) {
 }
 
 GfxFont::GfxFont(const GfxFont *font, const char *tagA) {
+  serial = ++lastFontSerial;
   tag = new GString(tagA);
   id = font->id;
   name = font->name ? font->name->copy() : nullptr;

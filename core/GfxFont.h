@@ -149,6 +149,10 @@ public:
   // The resource name; owned by the font.
   GString *getTag() const { return tag; }
   Ref getID() const { return id; }
+  // A number that no other font of the run has (copies included), for
+  // devices that remember what they worked out for a font: a font deleted
+  // and another made may share an address.
+  long long getSerial() const { return serial; }
   // The /BaseFont name, or null; owned by the font.
   GString *getName() const { return name; }
   FontFormat getType() const { return type; }
@@ -213,6 +217,7 @@ private:
 
   GString *tag;
   Ref id;
+  long long serial;
   GString *name;
   int flags;
   FontFormat type;

@@ -323,6 +323,7 @@ TextString::TextString(GfxState *state, GBool hexNamesA) {
   column = 0;
   text = new GString();
   charRight = nullptr;
+  charRightSize = 0;
   nextYX = nextXY = nullptr;
   hexNames = hexNamesA;
 }
@@ -338,12 +339,21 @@ TextString::~TextString() {
 // int sizes of gmalloc.
 #define maxRunBytes (1 << 26)
 
-void TextString::growCharRight(int oldLen, int newLen) {
-  int cap = (oldLen + 15) & ~15;
-  if (newLen > cap) {
-    cap = (newLen + 15) & ~15;
-    charRight = (double *)grealloc(charRight, cap * (int)sizeof(double));
+void TextString::reserveCharRight(int n) {
+  if (n <= charRightSize) {
+    return;
   }
+  // Never above maxRunBytes entries (n is at most that), so the byte size
+  // stays well within an int.
+  int cap = charRightSize < 8 ? 16 : 2 * charRightSize;
+  if (cap > maxRunBytes) {
+    cap = maxRunBytes;
+  }
+  if (cap < n) {
+    cap = n;
+  }
+  charRight = (double *)grealloc(charRight, cap * (int)sizeof(double));
+  charRightSize = cap;
 }
 
 void TextString::addChar(GfxState *state, double x, double /*y*/, double dx,
@@ -361,7 +371,7 @@ void TextString::addBytes(double x, double dx, const char *buf, int k) {
     return;
   }
   text->append(buf, k);
-  growCharRight(i, i + k);
+  reserveCharRight(i + k);
   if (i == 0) {
     left = x;
   }
@@ -383,7 +393,7 @@ void TextString::addChar16(GfxState * /*state*/, double x, double /*y*/,
     return;
   }
   text->append(buf, k);
-  growCharRight(i, i + k);
+  reserveCharRight(i + k);
   if (i == 0) {
     left = x;
   }
@@ -410,7 +420,7 @@ TextPage::TextPage(GBool useASCII7A, GBool rawOrderA) {
 TextPage::~TextPage() { clear(); }
 
 void TextPage::resetConversions() {
-  convFont = nullptr;
+  convFontSerial = -1;
   convHexNames = gFalse;
   memset(convLen, 0, sizeof(convLen));
 }
@@ -455,9 +465,10 @@ void TextPage::addChar(GfxState *state, double x, double y, double dx,
   prepareChar(state, x, y, dx, dy, &x1, &y1, &w, &h);
   // The same as current->addChar, with each code of a font converted once.
   GfxFont *font = state->getFont();
-  if (font != convFont || current->hexNames != convHexNames) {
+  long long fontSerial = font ? font->getSerial() : 0;
+  if (fontSerial != convFontSerial || current->hexNames != convHexNames) {
     resetConversions();
-    convFont = font;
+    convFontSerial = fontSerial;
     convHexNames = current->hexNames;
   }
   if (!convLen[c]) {
@@ -549,7 +560,7 @@ void TextPage::coalesce() {
     }
     s1->text->append(s2->text);
     int n = s1->text->getLength();
-    s1->charRight = (double *)grealloc(s1->charRight, n * (int)sizeof(double));
+    s1->reserveCharRight(n);
     if (addSpace) {
       s1->charRight[n1++] = s2->left;
     }
@@ -705,6 +716,8 @@ TextOutputDev::TextOutputDev(const char *fileName, GBool useASCII7,
   ok = gTrue;
   ownsFile = gFalse;
   hexNames = gFalse;
+  hexNamesFontSerial = -1;
+  hexNamesOfFont = gFalse;
   rawOrder = rawOrderA;
   page = nullptr;
   if (!strcmp(fileName, "-")) {
@@ -746,12 +759,16 @@ void TextOutputDev::endPage() {
 }
 
 void TextOutputDev::updateFont(GfxState *state) {
+  // The page tells fonts apart by serial number, so its conversions stay
+  // valid for a font that is set again.
   hexNames = gFalse;
-  if (page) {
-    page->resetConversions();
-  }
   GfxFont *font = state->getFont();
   if (!font || font->is16Bit()) {
+    return;
+  }
+  // Text objects set the same font again and again: it is looked at once.
+  if (font->getSerial() == hexNamesFontSerial) {
+    hexNames = hexNamesOfFont;
     return;
   }
   for (int code = 0; code < 256; ++code) {
@@ -759,9 +776,11 @@ void TextOutputDev::updateFont(GfxState *state) {
     if (name && (name[0] == 'B' || name[0] == 'C' || name[0] == 'G') && name[1] &&
         name[2] && !name[3] && (isHexLetter(name[1]) || isHexLetter(name[2]))) {
       hexNames = gTrue;
-      return;
+      break;
     }
   }
+  hexNamesFontSerial = font->getSerial();
+  hexNamesOfFont = hexNames;
 }
 
 void TextOutputDev::beginString(GfxState *state, GString *s) {

@@ -62,8 +62,8 @@ public:
   GBool getHexNames() const { return hexNames; }
 
 private:
-  // Makes room in charRight for newLen entries (capacity in steps of 16).
-  void growCharRight(int oldLen, int newLen);
+  // Makes room in charRight for n entries (the capacity at least doubles).
+  void reserveCharRight(int n);
   // Appends the k bytes of one 8-bit character at x with advance dx.
   void addBytes(double x, double dx, const char *buf, int k);
 
@@ -72,6 +72,7 @@ private:
   int column;
   GString *text;
   double *charRight;
+  int charRightSize;  // capacity of charRight
   TextString *nextYX;
   TextString *nextXY;
   GBool hexNames;
@@ -137,7 +138,7 @@ private:
 
   // The bytes of each code of one font (for runs with one hexNames flag),
   // filled as the codes are met: a length of 0 means not yet converted.
-  GfxFont *convFont;
+  long long convFontSerial;  // 0 for no font, -1 for none converted
   GBool convHexNames;
   Guchar convLen[256];
   char convBytes[256][maxCharBytes];
@@ -182,6 +183,9 @@ private:
   GBool rawOrder;
   GBool hexNames;
   GBool ok;
+  // The font whose hexNames was worked out last (its serial; -1 none).
+  long long hexNamesFontSerial;
+  GBool hexNamesOfFont;
 };
 
 #endif
