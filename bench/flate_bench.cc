@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Object.h"
-#include "Stream.h"
+#include "FlateStream.h"
 
 namespace {
 

@@ -8,11 +8,12 @@
 // whenever its output is used up: the same bytes, every message at the same
 // moment, and getPos() at the same source position (worked out by replaying
 // the batch when asked). Over any other source it is such a decoder.
-#include "Stream.h"
+#include "FlateStream.h"
 
 #include <cstring>
 
 #include "Error.h"
+#include "StreamPredictor.h"
 #include "gmem.h"
 
 // ---- Tables ----
@@ -186,7 +187,7 @@ int FlateHuffmanTab::decodeLong(Guint bits) const {
 // ---- FlateStream ----
 
 FlateStream::FlateStream(Stream *strA, int predictor, int columns, int colors, int bits)
-    : str(strA), pred(nullptr), window(nullptr), rdPtr(nullptr), outEndPtr(nullptr),
+    : FilterStream(strA), pred(nullptr), window(nullptr), rdPtr(nullptr), outEndPtr(nullptr),
       lookedAt(nullptr), wr(0), bitBuf(0), bitCount(0), fileStr(nullptr), inBuf(nullptr),
       inIdx(0), inLen(0), inBase(0), pos0(0), srcEOF(gFalse), fixedLoaded(gFalse),
       compressedBlock(gFalse), storedLeft(0), endOfBlock(gTrue), noMoreBlocks(gTrue),
@@ -201,7 +202,6 @@ FlateStream::~FlateStream() {
   delete pred;
   gfree(window);
   gfree(inBuf);
-  delete str;
 }
 
 void FlateStream::reset() {

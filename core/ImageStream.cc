@@ -1,7 +1,7 @@
 // ImageStream: unpacks the packed samples of an image (1, 2, 4 or 8 bits,
 // most significant bit first, every row starting on a byte boundary) into
 // one byte per component for the image writer. Does not own its source.
-#include "Stream.h"
+#include "ImageStream.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // predictors (every row tagged with none, sub, up, average or Paeth) and
 // the TIFF predictor 2 (horizontal differencing of 1- to 16-bit samples).
 // Reads the decoder it serves through getRawChar(); does not own it.
-#include "Stream.h"
+#include "StreamPredictor.h"
 
 #include <cstdlib>
 #include <cstring>

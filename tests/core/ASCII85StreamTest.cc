@@ -1,4 +1,4 @@
-#include "Stream.h"
+#include "ASCII85Stream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Stream.h"
+#include "ASCIIHexStream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Stream.h"
+#include "FlateStream.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,4 +1,4 @@
-#include "Stream.h"
+#include "ImageStream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Stream.h"
+#include "RunLengthStream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Stream.h"
+#include "StreamPredictor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,31 @@
+#ifndef ASCIIHEXSTREAM_H
+#define ASCIIHEXSTREAM_H
+
+#include "Stream.h"
+
+// The ASCIIHexDecode filter: pairs of hexadecimal digits, white space
+// between them skipped, ended by ">". An odd last digit is completed with 0.
+// Illegal digits are reported and count as 0. Owns its source.
+class ASCIIHexStream : public FilterStream {
+public:
+  // Takes ownership of str.
+  explicit ASCIIHexStream(Stream *str);
+  FilterKind getKind() override { return filterASCIIHex; }
+  void reset() override;
+  int getChar() override {
+    int c = ASCIIHexStream::lookChar();
+    buf = EOF;
+    return c;
+  }
+  int lookChar() override { return (buf == EOF && !eof) ? refill() : buf; }
+  GString *getPSFilter(const char *indent) override;
+  GBool isBinary(GBool = gTrue) override { return str->isBinary(gFalse); }
+
+private:
+  int refill();
+
+  int buf;    // the pending byte, or -1
+  GBool eof;
+};
+
+#endif

@@ -1,0 +1,116 @@
+#include "Stream.h"
+
+#include <cstring>
+
+#include "ASCII85Stream.h"
+#include "ASCIIHexStream.h"
+#include "Error.h"
+#include "FlateStream.h"
+#include "RunLengthStream.h"
+
+// Filter chains: the decoders that a stream dictionary's Filter and
+// DecodeParms entries name, built from the inside out.
+
+Stream *Stream::addFilters(Object *dict) {
+  Stream *str = this;
+  if (!dict->isDict()) {
+    return str;
+  }
+  Object filter, params;
+  dict->dictLookup("Filter", &filter);
+  if (filter.isNull()) {
+    filter.free();
+    dict->dictLookup("F", &filter);
+  }
+  dict->dictLookup("DecodeParms", &params);
+  if (params.isNull()) {
+    params.free();
+    dict->dictLookup("DP", &params);
+  }
+  if (filter.isName()) {
+    str = makeFilter(filter.getName(), str, &params);
+  } else if (filter.isArray()) {
+    for (int i = 0; i < filter.arrayGetLength(); ++i) {
+      Object name, params1;
+      filter.arrayGet(i, &name);
+      if (params.isArray() && i < params.arrayGetLength()) {
+        params.arrayGet(i, &params1);
+      } else {
+        params1.initNull();
+      }
+      if (name.isName()) {
+        str = makeFilter(name.getName(), str, &params1);
+      } else {
+        error(getPos(), "Bad filter name");
+        str = new EOFStream(str);
+      }
+      name.free();
+      params1.free();
+    }
+  } else if (!filter.isNull()) {
+    error(getPos(), "Bad 'Filter' attribute in stream");
+  }
+  filter.free();
+  params.free();
+  return str;
+}
+
+// A decode parameter is taken only when its (fetched) value has the right
+// type; anything else leaves the default.
+static int intParam(Object *params, const char *key, int def) {
+  if (!params->isDict()) {
+    return def;
+  }
+  Object obj;
+  int val = params->dictLookup(key, &obj)->isInt() ? obj.getInt() : def;
+  obj.free();
+  return val;
+}
+
+[[maybe_unused]] static GBool boolParam(Object *params, const char *key, GBool def) {
+  if (!params->isDict()) {
+    return def;
+  }
+  Object obj;
+  GBool val = params->dictLookup(key, &obj)->isBool() ? obj.getBool() : def;
+  obj.free();
+  return val;
+}
+
+Stream *Stream::makeFilter(const char *name, Stream *str, Object *params) {
+  if (!strcmp(name, "FlateDecode") || !strcmp(name, "Fl")) {
+    int predictor = intParam(params, "Predictor", 1);
+    int columns = intParam(params, "Columns", 1);
+    int colors = intParam(params, "Colors", 1);
+    int bits = intParam(params, "BitsPerComponent", 8);
+    return new FlateStream(str, predictor, columns, colors, bits);
+  }
+  if (!strcmp(name, "LZWDecode") || !strcmp(name, "LZW")) {
+    // Parameters (Predictor 1, Columns 1, Colors 1, BitsPerComponent 8,
+    // EarlyChange 1) go to the LZW decoder; this build has none, so the
+    // data reads as empty.
+    return new EOFStream(str);
+  }
+  if (!strcmp(name, "CCITTFaxDecode") || !strcmp(name, "CCF")) {
+    // Parameters (K 0, EndOfLine false, EncodedByteAlign false, Columns 1728,
+    // Rows 0, EndOfBlock true, BlackIs1 false) go to the fax decoder; this
+    // build has none, so the data reads as empty.
+    return new EOFStream(str);
+  }
+  if (!strcmp(name, "ASCIIHexDecode") || !strcmp(name, "AHx")) {
+    return new ASCIIHexStream(str);
+  }
+  if (!strcmp(name, "ASCII85Decode") || !strcmp(name, "A85")) {
+    return new ASCII85Stream(str);
+  }
+  if (!strcmp(name, "RunLengthDecode") || !strcmp(name, "RL")) {
+    return new RunLengthStream(str);
+  }
+  if (!strcmp(name, "DCTDecode") || !strcmp(name, "DCT")) {
+    // Known filters without a decoder in this build read as empty.
+    return new EOFStream(str);
+  }
+  error(getPos(), "Unknown filter '%s'", name);
+  return new EOFStream(str);
+}
+

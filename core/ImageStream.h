@@ -1,0 +1,41 @@
+#ifndef IMAGESTREAM_H
+#define IMAGESTREAM_H
+
+#include "Stream.h"
+
+// Unpacks image samples of 1, 2, 4 or 8 bits into one byte per component,
+// pixel by pixel. Rows start on byte boundaries. Does not own its source.
+class ImageStream {
+public:
+  ImageStream(Stream *str, int width, int nComps, int nBits);
+  ~ImageStream();
+  ImageStream(const ImageStream &) = delete;
+  ImageStream &operator=(const ImageStream &) = delete;
+
+  // Resets the source.
+  void reset();
+  // Stores the next pixel's nComps components into pix, one byte each.
+  // Past the end of the data the samples are taken from 0xFF bytes. Always
+  // true.
+  GBool getPixel(Guchar *pix);
+  // Reads and drops the source bytes of one row.
+  void skipLine();
+
+private:
+  void readLine();
+
+  Stream *str;
+  int width;
+  int nComps;
+  int nBits;
+  long long nVals;   // values per row (64-bit: width and nComps are untrusted)
+  // One byte per value of the current row, or of the current piece of a
+  // very wide row.
+  Guchar *imgLine;
+  int lineSize;      // values that imgLine holds
+  int lineVals;      // values in imgLine now
+  int imgIdx;        // next value of imgLine; lineVals means none is held
+  long long rowLeft; // values of the current row not yet read into imgLine
+};
+
+#endif

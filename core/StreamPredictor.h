@@ -1,0 +1,47 @@
+#ifndef STREAMPREDICTOR_H
+#define STREAMPREDICTOR_H
+
+#include "Stream.h"
+
+// The row predictors that the LZW and Flate decoders apply to their output:
+// the PNG predictors (10-15; every row carries its own method tag) and the
+// TIFF predictor (2). Pulls the decoder's bytes through getRawChar(); does
+// not own the decoder.
+class StreamPredictor {
+public:
+  // Columns, Colors and BitsPerComponent come from the file: a row size
+  // that is absurd is reported, and the predictor then reads as empty.
+  StreamPredictor(Stream *str, int predictor, int width, int nComps, int nBits);
+  ~StreamPredictor();
+  StreamPredictor(const StreamPredictor &) = delete;
+  StreamPredictor &operator=(const StreamPredictor &) = delete;
+
+  // Back to the state after construction: previous row zero, no row held.
+  void reset();
+  // The next byte of the current row (a new row is read first when the
+  // current one is used up), or -1 at the end.
+  int getChar() { return (rowIdx < rowLen || getNextRow()) ? curRow[rowIdx++] : EOF; }
+  int lookChar() { return (rowIdx < rowLen || getNextRow()) ? curRow[rowIdx] : EOF; }
+
+private:
+  GBool getNextRow();
+  void undoTIFF();
+
+  Stream *str;
+  int predictor;
+  int width;
+  int nComps;
+  int nBits;
+  int nVals;     // values per row
+  int pixBytes;  // bytes per pixel, at least 1
+  int rowLen;    // pixBytes leading zero bytes, then the row's bytes; 0 when refused
+  // The row being handed out and the one before it (the "up" neighbours);
+  // both start with pixBytes zero bytes, so the first pixel's left
+  // neighbours read as zero.
+  Guchar *curRow;
+  Guchar *prevRow;
+  int rowIdx;    // next byte of curRow; rowLen means no row is held
+  GBool atEnd;
+};
+
+#endif
