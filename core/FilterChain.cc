@@ -4,6 +4,7 @@
 
 #include "ASCII85Stream.h"
 #include "ASCIIHexStream.h"
+#include "DCTStream.h"
 #include "Error.h"
 #include "FlateStream.h"
 #include "RunLengthStream.h"
@@ -107,8 +108,7 @@ Stream *Stream::makeFilter(const char *name, Stream *str, Object *params) {
     return new RunLengthStream(str);
   }
   if (!strcmp(name, "DCTDecode") || !strcmp(name, "DCT")) {
-    // Known filters without a decoder in this build read as empty.
-    return new EOFStream(str);
+    return new DCTStream(str);
   }
   error(getPos(), "Unknown filter '%s'", name);
   return new EOFStream(str);

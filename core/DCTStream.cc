@@ -1,0 +1,5 @@
+#include "DCTStream.h"
+
+DCTStream::DCTStream(Stream *strA) : FilterStream(strA) {}
+
+void DCTStream::reset() { str->reset(); }
