@@ -1,11 +1,19 @@
 # Entry points: `make run` extracts the sample document's text, `make test` builds and runs every test.
+# Both first check what they need (tools/prereqs.sh) and install what is missing.
 BUILD ?= build
 JOBS ?= 2
+PREFIX ?= /usr/local
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all configure build run test bench clean
+.PHONY: all prereqs prereqs-test configure build run test bench install uninstall clean
 
 all: build
+
+prereqs:
+	@sh tools/prereqs.sh
+
+prereqs-test:
+	@sh tools/prereqs.sh --tests
 
 configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -13,11 +21,12 @@ configure:
 build: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
-run: configure
+run: prereqs configure
 	cmake --build $(BUILD) -j$(JOBS) --target scrivlet
 	$(BUILD)/scrivlet samples/sample.pdf -
 
-test: build
+test: prereqs-test build
+	@test -x $(BUILD)/unit_tests || { echo "The tests were not built: GoogleTest, zlib or libjpeg is missing." >&2; exit 1; }
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
 bench:
@@ -25,5 +34,19 @@ bench:
 	cmake --build $(BUILD)-bench -j$(JOBS)
 	for b in $(BUILD)-bench/*_bench; do $$b; done
 
+# Installs both programs and the manual pages under $(DESTDIR)$(PREFIX); the
+# list of installed files (without DESTDIR) is kept in
+# $(BUILD)-install/install_manifest.txt; `make uninstall` with the same
+# DESTDIR removes them again.
+install: prereqs
+	cmake -S . -B $(BUILD)-install -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	cmake --build $(BUILD)-install -j$(JOBS) --target scrivlet pictorn
+	cmake --install $(BUILD)-install --prefix $(PREFIX)
+
+uninstall:
+	@test -f $(BUILD)-install/install_manifest.txt || { echo "Nothing to uninstall: no $(BUILD)-install/install_manifest.txt" >&2; exit 1; }
+	sed 's|^|$(DESTDIR)|' $(BUILD)-install/install_manifest.txt | tr '\n' '\0' | xargs -0 rm -f --
+	rm -f $(BUILD)-install/install_manifest.txt
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-install
