@@ -810,3 +810,16 @@ void TextOutputDev::drawChar16(GfxState *state, double x, double y, double dx,
                     font ? font->getCharSet16() : charSetAdobeJapan12);
   }
 }
+
+// ---- text file name ----
+
+GString *makeTextFileName(GString *fileName) {
+  int n = fileName->getLength();
+  if (n >= 4) {
+    const char *p = fileName->getCString() + n - 4;
+    if (!strcmp(p, ".pdf") || !strcmp(p, ".PDF")) {
+      return (new GString(fileName->getCString(), n - 4))->append(".txt");
+    }
+  }
+  return fileName->copy()->append(".txt");
+}

@@ -188,4 +188,9 @@ private:
   GBool hexNamesOfFont;
 };
 
+// The name of the text file beside the PDF file fileName: ".pdf" or ".PDF"
+// at its end becomes ".txt", any other name gets ".txt" appended. The caller
+// owns the result.
+GString *makeTextFileName(GString *fileName);
+
 #endif

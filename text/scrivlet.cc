@@ -1,7 +1,6 @@
 // scrivlet: extracts the text of a range of pages of a PDF document into a
 // text file (or the standard output stream).
 #include <cstdio>
-#include <cstring>
 
 #include "Error.h"
 #include "GString.h"
@@ -31,19 +30,6 @@ static ArgSpec argDesc[] = {
     {nullptr, optFlag, nullptr, 0, nullptr}};
 
 static const char *versionString = "0.90";
-
-// The text file beside the PDF file: ".pdf" or ".PDF" becomes ".txt",
-// anything else gets ".txt" appended.
-static GString *makeTextFileName(GString *fileName) {
-  int n = fileName->getLength();
-  if (n >= 4) {
-    const char *p = fileName->getCString() + n - 4;
-    if (!strcmp(p, ".pdf") || !strcmp(p, ".PDF")) {
-      return (new GString(fileName->getCString(), n - 4))->append(".txt");
-    }
-  }
-  return fileName->copy()->append(".txt");
-}
 
 int main(int argc, char *argv[]) {
   GBool ok = parseArgs(argDesc, &argc, argv);

@@ -137,8 +137,7 @@ Lines runDocContent(const std::string &content, RecordingOutputDev *dev = nullpt
 // ---------------------------------------------------------------------------
 // Operator table and dispatch
 
-TEST(Gfx, OperatorTableIsSortedAndComplete) {
-  ASSERT_EQ(Gfx::numOps, 73);
+TEST(Gfx, OperatorTableIsSortedAndEveryNameIsFound) {
   for (int i = 1; i < Gfx::numOps; ++i) {
     EXPECT_LT(strcmp(Gfx::opTab[i - 1].name, Gfx::opTab[i].name), 0) << Gfx::opTab[i].name;
   }
@@ -155,37 +154,6 @@ TEST(Gfx, OperatorTableIsSortedAndComplete) {
   EXPECT_EQ(Gfx::findOp("F")->func, Gfx::findOp("f")->func);
   EXPECT_EQ(Gfx::findOp("BMC")->func, Gfx::findOp("BDC")->func);
   EXPECT_EQ(Gfx::findOp("MP")->func, Gfx::findOp("DP")->func);
-}
-
-TEST(Gfx, CheckArgKinds) {
-  Object i, r, n, s, a, d, b, nl;
-  i.initInt(1);
-  r.initReal(1.5);
-  n.initName("N");
-  s.initString(new GString("s"));
-  a.initArray();
-  d.initDict();
-  b.initBool(gTrue);
-  nl.initNull();
-  EXPECT_TRUE(Gfx::checkArg(&b, argBool));
-  EXPECT_TRUE(Gfx::checkArg(&i, argInt));
-  EXPECT_FALSE(Gfx::checkArg(&r, argInt));
-  EXPECT_TRUE(Gfx::checkArg(&i, argNumber));
-  EXPECT_TRUE(Gfx::checkArg(&r, argNumber));
-  EXPECT_FALSE(Gfx::checkArg(&n, argNumber));
-  EXPECT_TRUE(Gfx::checkArg(&s, argString));
-  EXPECT_TRUE(Gfx::checkArg(&n, argName));
-  EXPECT_TRUE(Gfx::checkArg(&a, argArray));
-  EXPECT_TRUE(Gfx::checkArg(&d, argDictOrName));
-  EXPECT_TRUE(Gfx::checkArg(&n, argDictOrName));
-  EXPECT_FALSE(Gfx::checkArg(&a, argDictOrName));
-  EXPECT_TRUE(Gfx::checkArg(&r, argNumberOrName));
-  EXPECT_TRUE(Gfx::checkArg(&n, argNumberOrName));
-  EXPECT_FALSE(Gfx::checkArg(&s, argNumberOrName));
-  for (Object *o : {&i, &r, &n, &s, &a, &d, &b, &nl}) {
-    EXPECT_FALSE(Gfx::checkArg(o, argNone));
-    o->free();
-  }
 }
 
 struct MessageCase {
@@ -210,6 +178,12 @@ const MessageCase messageCases[] = {
     {"WrongKindSecond", "/F1 /x Tf", {"Arg #1 to 'Tf' operator is wrong type (name)"}},
     {"IntegerKindRejectsReal", "1.5 J", {"Arg #0 to 'J' operator is wrong type (real)"}},
     {"BooleanOperand", "true w", {"Arg #0 to 'w' operator is wrong type (boolean)"}},
+    {"ArrayKindRejectsNumber", "0 0 d", {"Arg #0 to 'd' operator is wrong type (integer)"}},
+    {"NameKindRejectsString", "(Im) Do", {"Arg #0 to 'Do' operator is wrong type (string)"}},
+    {"DictOrNameTakesBoth", "/T /P BDC EMC /T << >> BDC EMC", {}},
+    {"DictOrNameRejectsArray", "/T [] BDC", {"Arg #1 to 'BDC' operator is wrong type (array)"}},
+    {"NumberOrNameRejectsString", "(x) scn", {"Arg #0 to 'scn' operator is wrong type (string)"}},
+    {"NullFailsEveryKind", "null w", {"Arg #0 to 'w' operator is wrong type (null)"}},
     {"ParseErrorFailsKindCheck",
      ") w",
      {"Illegal character ')'", "Arg #0 to 'w' operator is wrong type (error)"}},

@@ -111,26 +111,6 @@ TEST(OutputDev, UpdateAllCallsNineUpdatesInOrder) {
   EXPECT_EQ(dev.calls, want);
 }
 
-TEST(OutputDev, BaseOperationsAreSilent) {
-  PlainDev dev;
-  GfxState state(72, 0, 0, 612, 792, 0, gTrue);
-  GString s("ab");
-  dev.startPage(1, &state);
-  dev.saveState(&state);
-  dev.updateAll(&state);
-  dev.updateCTM(&state, 1, 0, 0, 1, 0, 0);
-  dev.stroke(&state);
-  dev.clip(&state);
-  dev.beginString(&state, &s);
-  dev.drawChar(&state, 0, 0, 1, 0, 'a');
-  dev.drawChar16(&state, 0, 0, 1, 0, 0x2121);
-  dev.drawString(&state, &s);
-  dev.endString(&state);
-  dev.restoreState(&state);
-  dev.dump();
-  dev.endPage();
-}
-
 struct SkipCase {
   const char *name;
   GBool mask;

@@ -1,12 +1,10 @@
-// The text tool's own start-up logic, tested inside the unit test binary:
-// its main module is compiled here with its entry point renamed.
+// The text tool's rule for naming its text file.
 #include <gtest/gtest.h>
 
-#define main scrivletMain
-#include "../text/scrivlet.cc"
-#undef main
-
 #include <string>
+
+#include "GString.h"
+#include "TextOutputDev.h"
 
 namespace {
 
