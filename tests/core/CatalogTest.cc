@@ -24,15 +24,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-Lines messages(const ErrorCapture &errs) {
-  Lines out;
-  for (const std::string &line : errs.lines()) {
-    size_t p = line.find(": ");
-    out.push_back(p == std::string::npos ? line : line.substr(p + 2));
-  }
-  return out;
-}
-
 // An open document over a temporary file that lives as long as it does.
 struct OpenDoc {
   TempFile file;
@@ -83,7 +74,7 @@ TEST(Catalog, PagesInTreeOrderWithInheritedMediaBox) {
     EXPECT_EQ(cat->getPageRef(i)->num, refs[i - 1].num) << i;
     EXPECT_EQ(cat->getPageRef(i)->gen, refs[i - 1].gen) << i;
   }
-  EXPECT_EQ(messages(errs), Lines{});
+  EXPECT_EQ(errs.messages(), Lines{});
 }
 
 TEST(Catalog, ResourcesInheritedAndReplaced) {
@@ -194,7 +185,7 @@ TEST_P(CatalogFailTest, Reports) {
       },
       c.catalog));
   EXPECT_FALSE(d.doc->isOk());
-  EXPECT_EQ(messages(errs), c.errors);
+  EXPECT_EQ(errs.messages(), c.errors);
   // Every message of the catalog comes without a position.
   for (const std::string &line : errs.lines()) {
     EXPECT_EQ(line.compare(0, 7, "Error: "), 0) << line;
@@ -221,7 +212,7 @@ TEST(Catalog, KidsLeadingBackToAncestorAreSkipped) {
     b.addObject(5, page());
   }));
   ASSERT_TRUE(d.doc->isOk());
-  EXPECT_EQ(messages(errs), (Lines{"Kids object (page 3) leads back into the page tree",
+  EXPECT_EQ(errs.messages(), (Lines{"Kids object (page 3) leads back into the page tree",
                                    "Kids object (page 3) leads back into the page tree"}));
   // Page 3 was never supplied: it is shown empty.
   EXPECT_EQ(startedPages(d.doc.get()), (Lines{"startPage 1", "startPage 2", "startPage 3"}));
@@ -234,7 +225,7 @@ TEST(Catalog, NodeThatIsItsOwnKid) {
     b.addObject(3, "<< /Kids [3 0 R] >>");
   }));
   ASSERT_TRUE(d.doc->isOk());
-  EXPECT_EQ(messages(errs), Lines{"Kids object (page 1) leads back into the page tree"});
+  EXPECT_EQ(errs.messages(), Lines{"Kids object (page 1) leads back into the page tree"});
 }
 
 TEST(Catalog, DeepChainStops) {
@@ -248,7 +239,7 @@ TEST(Catalog, DeepChainStops) {
     b.addObject(3 + depth, page());
   }));
   ASSERT_TRUE(d.doc->isOk());
-  EXPECT_EQ(messages(errs), Lines{"Page tree is nested too deeply (page 1)"});
+  EXPECT_EQ(errs.messages(), Lines{"Page tree is nested too deeply (page 1)"});
   EXPECT_EQ(d.doc->getNumPages(), 1);
 }
 
@@ -267,7 +258,7 @@ TEST(Catalog, MissingPagesAreEmptyPages) {
                               "updateAll", "endPage"}));
   EXPECT_EQ(d.doc->getCatalog()->getPage(3)->getNum(), 3);
   EXPECT_EQ(d.doc->getCatalog()->getPageRef(3)->num, -1);
-  EXPECT_EQ(messages(errs), Lines{});
+  EXPECT_EQ(errs.messages(), Lines{});
 }
 
 TEST(Catalog, PagesBeyondCountNotStored) {
@@ -311,7 +302,7 @@ TEST(Catalog, DirectPagesBeyondTheObjectsAreKept) {
   ASSERT_LT(xref->getSize(), 6);
   ASSERT_EQ(d.doc->getNumPages(), 6);
   EXPECT_EQ(d.doc->getCatalog()->getPage(6)->getX2(), 600);
-  EXPECT_EQ(messages(errs), Lines{});
+  EXPECT_EQ(errs.messages(), Lines{});
 }
 
 TEST(Catalog, NegativeCountHasNoPages) {
@@ -334,7 +325,7 @@ TEST(Catalog, FailureKeepsThePagesReadSoFar) {
     b.addObject(5, page("/Contents 7"));
   }));
   EXPECT_FALSE(d.doc->isOk());
-  EXPECT_EQ(messages(errs), (Lines{"Page contents object (page 2) is wrong type (integer)",
+  EXPECT_EQ(errs.messages(), (Lines{"Page contents object (page 2) is wrong type (integer)",
                                    "Couldn't read page catalog"}));
 }
 

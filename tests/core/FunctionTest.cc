@@ -5,11 +5,9 @@
 #include <vector>
 
 #include "GfxState.h"
-#include "core/GfxTestObjects.h"
+#include "support/PdfObjects.h"
 #include "support/ErrorCapture.h"
 
-using gfxtest::makeStream;
-using gfxtest::parseObj;
 
 namespace {
 

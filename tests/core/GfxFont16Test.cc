@@ -5,12 +5,11 @@
 #include <vector>
 
 #include "GfxFont.h"
-#include "core/FontTestObjects.h"
+#include "support/PdfObjects.h"
 #include "support/ErrorCapture.h"
 
 namespace {
 
-using fonttest::parseObj;
 
 class TestFont {
 public:

@@ -12,14 +12,13 @@
 #include "Params.h"
 #include "Stream.h"
 #include "XRef.h"
-#include "core/FontTestObjects.h"
+#include "support/PdfObjects.h"
 #include "support/ErrorCapture.h"
 #include "support/PdfBuilder.h"
 #include "support/TempFile.h"
 
 namespace {
 
-using fonttest::parseObj;
 
 // A font built from the text of its dictionary.
 class TestFont {
@@ -592,7 +591,7 @@ TEST(GfxFontDict, EntriesThatAreNoFontReferencesStayNull) {
   ErrorCapture errs;
   Object d;
   // No document is open here, so the reference cannot be resolved either.
-  fonttest::parseObj("<< /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> /F2 5 0 R "
+  parseObj("<< /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> /F2 5 0 R "
                      "/F3 /Helvetica >>",
                      &d);
   {
@@ -610,7 +609,7 @@ TEST(GfxFontDict, EntriesThatAreNoFontReferencesStayNull) {
 
 TEST(GfxFontDict, EmptyDictionary) {
   Object d;
-  fonttest::parseObj("<< >>", &d);
+  parseObj("<< >>", &d);
   GfxFontDict fonts(d.getDict());
   EXPECT_EQ(fonts.getNumFonts(), 0);
   EXPECT_EQ(fonts.lookup("F1"), nullptr);
@@ -695,7 +694,7 @@ TEST(GfxFontDict, FontsByReference) {
   ASSERT_TRUE(doc.ok());
   ErrorCapture errs;
   Object d;
-  fonttest::parseObj("<< /F1 4 0 R /F2 5 0 R /F3 6 0 R /F4 9 0 R /F5 7 0 R /F5 4 0 R >>", &d);
+  parseObj("<< /F1 4 0 R /F2 5 0 R /F3 6 0 R /F4 9 0 R /F5 7 0 R /F5 4 0 R >>", &d);
   {
     GfxFontDict fonts(d.getDict());
     ASSERT_EQ(fonts.getNumFonts(), 6);
@@ -810,8 +809,8 @@ TEST(GfxFontDict, FontsBuiltAgainAreTheSame) {
   ASSERT_TRUE(doc.ok());
   ErrorCapture errs;
   Object d1, d2;
-  fonttest::parseObj("<< /F1 4 0 R >>", &d1);
-  fonttest::parseObj("<< /G7 4 0 R >>", &d2);
+  parseObj("<< /F1 4 0 R >>", &d1);
+  parseObj("<< /G7 4 0 R >>", &d2);
   for (int round = 0; round < 3; ++round) {
     GfxFontDict fonts(round == 1 ? d2.getDict() : d1.getDict());
     GfxFont *f = fonts.getFont(0);
@@ -841,7 +840,7 @@ TEST(GfxFontDict, FontsWithMessagesReportThemEveryTime) {
   ASSERT_TRUE(doc.ok());
   ErrorCapture errs;
   Object d;
-  fonttest::parseObj("<< /F1 4 0 R /F2 5 0 R >>", &d);
+  parseObj("<< /F1 4 0 R /F2 5 0 R >>", &d);
   for (int round = 0; round < 2; ++round) {
     GfxFontDict fonts(d.getDict());
     EXPECT_NE(fonts.getFont(0), nullptr);
@@ -857,7 +856,7 @@ TEST(GfxFontDict, FontsWithMessagesReportThemEveryTime) {
 
 TEST(GfxFontDict, AnotherDocumentBuildsItsOwnFonts) {
   Object d;
-  fonttest::parseObj("<< /F1 4 0 R >>", &d);
+  parseObj("<< /F1 4 0 R >>", &d);
   const char *const faces[] = {"Helvetica", "Courier", "Helvetica"};
   const double widthsOfA[] = {0.667, 0.6, 0.667};
   for (int i = 0; i < 3; ++i) {

@@ -4,10 +4,9 @@
 #include <string>
 
 #include "GfxState.h"
-#include "core/GfxTestObjects.h"
+#include "support/PdfObjects.h"
 #include "support/ErrorCapture.h"
 
-using gfxtest::parseObj;
 
 namespace {
 
@@ -126,8 +125,8 @@ TEST(GfxImageColorMap, DecodeAccessors) {
   EXPECT_EQ(map->getNumPixelComps(), 3);
   EXPECT_EQ(map->getDecodeLow(0), 1);
   EXPECT_EQ(map->getDecodeHigh(0), 0);
-  EXPECT_EQ(map->getDecodeLow(1), 0.25);
-  EXPECT_EQ(map->getDecodeHigh(1), 0.75);
+  EXPECT_DOUBLE_EQ(map->getDecodeLow(1), 0.25);
+  EXPECT_DOUBLE_EQ(map->getDecodeHigh(1), 0.75);
   EXPECT_EQ(map->getColorSpace()->getMode(), colorModeRGB);
   delete map;
 }

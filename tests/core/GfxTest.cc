@@ -21,6 +21,7 @@
 #include "Parser.h"
 #include "XRef.h"
 #include "support/ErrorCapture.h"
+#include "support/PdfObjects.h"
 #include "support/MemStream.h"
 #include "support/PdfBuilder.h"
 #include "support/RecordingOutputDev.h"
@@ -31,21 +32,6 @@ namespace {
 using Lines = std::vector<std::string>;
 using namespace std::string_literals;
 
-// The messages without their "Error (pos): " / "Error: " prefix.
-Lines messages(const ErrorCapture &errs) {
-  Lines out;
-  for (const std::string &line : errs.lines()) {
-    size_t p = line.find(": ");
-    out.push_back(p == std::string::npos ? line : line.substr(p + 2));
-  }
-  return out;
-}
-
-// One direct object parsed from text (no references resolved).
-void parseObject(const std::string &text, Object *obj) {
-  Parser parser(new Lexer(new MemStream(text)));
-  parser.getObj(obj);
-}
 
 // Runs content on a fresh Gfx for a 612 x 792 page without a crop box; the
 // resources (a dictionary as text, may be empty) are direct objects.
@@ -53,7 +39,7 @@ void runContent(RecordingOutputDev *dev, const std::string &content,
                 const std::string &resources = "") {
   Object res;
   if (!resources.empty()) {
-    parseObject(resources, &res);
+    parseObj(resources, &res);
   }
   Gfx *gfx = new Gfx(dev, 1, res.isDict() ? res.getDict() : nullptr, 72, 0, 0, 612, 792, gFalse, 0,
                      0, 0, 0, 0);
@@ -221,7 +207,7 @@ TEST_P(GfxMessageTest, Reports) {
   ErrorCapture errs;
   RecordingOutputDev dev;
   runContent(&dev, GetParam().content);
-  EXPECT_EQ(messages(errs), GetParam().expected);
+  EXPECT_EQ(errs.messages(), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, GfxMessageTest, testing::ValuesIn(messageCases),
@@ -481,7 +467,7 @@ TEST(GfxText, SetupCalls) {
             (Lines{"updateTextMat [1 0 0 1 0 0]", "updateTextPos 0 0", "updateCharSpace 1",
                    "updateWordSpace 2", "updateTextMat [1 0 0 1 100 200]", "updateTextPos 100 200",
                    "dump"}));
-  EXPECT_EQ(messages(errs), Lines{});
+  EXPECT_EQ(errs.messages(), Lines{});
 }
 
 struct TextCase {
@@ -629,7 +615,7 @@ INSTANTIATE_TEST_SUITE_P(Table, GfxFontChangeTest, testing::ValuesIn(fontChangeC
 TEST(GfxText, TextMessages) {
   ErrorCapture errs;
   textCalls("/F9 20 Tf [(A) /N] TJ");
-  EXPECT_EQ(messages(errs), (Lines{"unknown font tag 'F9'",
+  EXPECT_EQ(errs.messages(), (Lines{"unknown font tag 'F9'",
                                    "Element of show/space array must be number or string"}));
 }
 
@@ -672,7 +658,7 @@ TEST(GfxText, TwoByteCodesThroughRanges) {
   Lines tail(calls.end() - 4, calls.end());
   EXPECT_EQ(tail, (Lines{"drawChar16 100 200 5 0 633", "drawChar16 105 200 6 0 634",
                          "endString pos=111,200", "dump"}));
-  EXPECT_EQ(messages(errs), Lines{});
+  EXPECT_EQ(errs.messages(), Lines{});
 }
 
 // ---------------------------------------------------------------------------
@@ -779,7 +765,7 @@ TEST_P(GfxXObjectTest, Draws) {
                             [&](PdfBuilder &b) { b.addStream(10, entries, "abcd"); },
                             "/ColorSpace << /CS0 [/Indexed /DeviceRGB 1 <FF000000FF00>] >>");
   EXPECT_EQ(calls, GetParam().calls);
-  EXPECT_EQ(messages(errs), GetParam().errors);
+  EXPECT_EQ(errs.messages(), GetParam().errors);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, GfxXObjectTest, testing::ValuesIn(xobjectCases),
@@ -790,7 +776,7 @@ TEST(GfxXObject, NotAStreamIsWrongType) {
   Lines calls = runXObjects("/Im Do", "/Im 10 0 R",
                             [](PdfBuilder &b) { b.addObject(10, "<< /Subtype /Image >>"); });
   EXPECT_EQ(calls, Lines{"dump"});
-  EXPECT_EQ(messages(errs), Lines{"XObject 'Im' is wrong type"});
+  EXPECT_EQ(errs.messages(), Lines{"XObject 'Im' is wrong type"});
 }
 
 // A form's content and dictionary entries (FormType 1 and BBox given
@@ -810,7 +796,7 @@ TEST(GfxForm, MatrixBoxAndStateAroundTheForm) {
                           "clip 10,20 110,20 110,220 10,220 10,20",
                           "drawImageMask 1 1 invert=0 inline=1 ctm=[2 0 0 -2 0 792]", "dump",
                           "restoreState ctm=[1 0 0 -1 0 792]", "stroke 0,0 1,1", "dump"}));
-  EXPECT_EQ(messages(errs), Lines{});
+  EXPECT_EQ(errs.messages(), Lines{});
 }
 
 struct FormCase {
@@ -863,7 +849,7 @@ TEST_P(GfxFormTest, Runs) {
     addForm(b, 10, entries, "0 0 m 1 1 l S");
   });
   EXPECT_EQ(calls, GetParam().calls);
-  EXPECT_EQ(messages(errs), GetParam().errors);
+  EXPECT_EQ(errs.messages(), GetParam().errors);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, GfxFormTest, testing::ValuesIn(formCases),
@@ -887,7 +873,7 @@ TEST(GfxForm, ResourcesScopedToTheForm) {
                           "beginString A", "drawChar 0 0 5 0 65", "endString pos=5,0", "dump",
                           "restoreState ctm=[1 0 0 -1 0 792]",
                           "drawImage 2 2 comps=1 bits=8 inline=0 ctm=[1 0 0 -1 0 792]", "dump"}));
-  EXPECT_EQ(messages(errs), Lines{});
+  EXPECT_EQ(errs.messages(), Lines{});
 }
 
 TEST(GfxForm, FormFontHidesPageFont) {
@@ -933,7 +919,7 @@ TEST(GfxForm, FormThatDrawsItselfStops) {
             "/Fm Do");
   };
   Lines calls = runDoc(doc, &dev);
-  EXPECT_EQ(messages(errs), Lines{"Form XObjects nested too deeply"});
+  EXPECT_EQ(errs.messages(), Lines{"Form XObjects nested too deeply"});
   EXPECT_EQ(dev.count("saveState"), Gfx::maxFormDepth);
   EXPECT_EQ(dev.count("restoreState"), Gfx::maxFormDepth);
   // The page goes on after the form.
@@ -951,7 +937,7 @@ TEST(GfxForm, FormsDrawingEachOtherStop) {
     addForm(b, 11, "/FormType 1 /BBox [0 0 1 1]", "/A Do");
   };
   runDoc(doc, &dev);
-  EXPECT_EQ(messages(errs), Lines{"Form XObjects nested too deeply"});
+  EXPECT_EQ(errs.messages(), Lines{"Form XObjects nested too deeply"});
   EXPECT_EQ(dev.count("saveState"), Gfx::maxFormDepth);
 }
 
@@ -971,7 +957,7 @@ TEST(GfxForm, FormsDrawingThemselvesManyTimesStopAtThePageBudget) {
   EXPECT_LE(dev.count("saveState"), Gfx::maxNestedFormsPerPage + 1);
   EXPECT_GT(dev.count("saveState"), Gfx::maxNestedFormsPerPage / 4);
   EXPECT_EQ(dev.count("restoreState"), dev.count("saveState"));
-  Lines msgs = messages(errs);
+  Lines msgs = errs.messages();
   EXPECT_EQ(std::count(msgs.begin(), msgs.end(), "Too many form XObjects on the page"), 1);
   EXPECT_LE(msgs.size(), (size_t)Gfx::maxNestedFormsPerPage + 1);
   EXPECT_EQ(calls[calls.size() - 2], "stroke 0,0 1,1");
@@ -989,7 +975,7 @@ TEST(GfxState, SavesBeyondTheBoundAreIgnoredWithTheirRestores) {
   content += "0 0 m 1 1 l S";
   doc.content = content;
   Lines calls = runDoc(doc, &dev);
-  EXPECT_TRUE(messages(errs).empty());
+  EXPECT_TRUE(errs.messages().empty());
   EXPECT_EQ(dev.count("saveState"), Gfx::maxSaveDepth);
   EXPECT_EQ(dev.count("restoreState"), Gfx::maxSaveDepth);
   // Every save was undone: the stroke is back at the page's own matrix.
@@ -1007,7 +993,7 @@ TEST(GfxForm, PageContentDrawsManyFormsWithoutLimit) {
   doc.resources = "/XObject << /Fm 10 0 R >>";
   doc.more = [](PdfBuilder &b) { addForm(b, 10, "/FormType 1 /BBox [0 0 1 1]", "0 0 m 1 1 l S"); };
   runDoc(doc, &dev);
-  EXPECT_TRUE(messages(errs).empty());
+  EXPECT_TRUE(errs.messages().empty());
   EXPECT_EQ(dev.count("saveState"), 5000);
 }
 
@@ -1110,7 +1096,7 @@ TEST_P(GfxInlineImageTest, Draws) {
   runContent(&dev, GetParam().content,
              "<< /ColorSpace << /CS0 [/Indexed /DeviceRGB 1 <FF000000FF00>] >> >>");
   EXPECT_EQ(dev.content(), GetParam().calls);
-  EXPECT_EQ(messages(errs), GetParam().errors);
+  EXPECT_EQ(errs.messages(), GetParam().errors);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, GfxInlineImageTest, testing::ValuesIn(inlineCases),

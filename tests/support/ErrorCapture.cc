@@ -78,3 +78,12 @@ std::string FdCapture::finish() {
   }
   return captured;
 }
+
+std::vector<std::string> ErrorCapture::messages() const {
+  std::vector<std::string> out;
+  for (const std::string &line : lines()) {
+    size_t p = line.find(": ");
+    out.push_back(p == std::string::npos ? line : line.substr(p + 2));
+  }
+  return out;
+}

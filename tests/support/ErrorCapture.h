@@ -25,6 +25,8 @@ public:
   // The lines written so far, without their "\n". A last line without a
   // newline is returned as well.
   std::vector<std::string> lines() const;
+  // The lines without their "Error (pos): " or "Error: " prefix.
+  std::vector<std::string> messages() const;
 
 private:
   FILE *file;
