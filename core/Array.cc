@@ -1,5 +1,7 @@
 #include "Array.h"
 
+#include <climits>
+
 Array::Array() : elems(nullptr), size(0), length(0), ref(1) {}
 
 Array::~Array() {
@@ -11,8 +13,9 @@ Array::~Array() {
 
 void Array::add(Object *elem) {
   if (length + 1 > size) {
-    size += 8;
-    elems = (Object *)grealloc(elems, size * (int)sizeof(Object));
+    // Doubling keeps adding n elements linear in n.
+    size = size < 8 ? 8 : (size > INT_MAX / 2 ? INT_MAX : 2 * size);
+    elems = (Object *)greallocn(elems, size, sizeof(Object));
   }
   // Objects are plain values: a bitwise copy hands over the payload.
   memcpy((void *)&elems[length], (const void *)elem, sizeof(Object));

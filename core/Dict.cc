@@ -1,5 +1,7 @@
 #include "Dict.h"
 
+#include <climits>
+
 Dict::Dict() : entries(nullptr), size(0), length(0), ref(1) {}
 
 Dict::~Dict() {
@@ -12,8 +14,9 @@ Dict::~Dict() {
 
 void Dict::add(char *key, Object *val) {
   if (length + 1 > size) {
-    size += 8;
-    entries = (DictEntry *)grealloc(entries, size * (int)sizeof(DictEntry));
+    // Doubling keeps adding n elements linear in n.
+    size = size < 8 ? 8 : (size > INT_MAX / 2 ? INT_MAX : 2 * size);
+    entries = (DictEntry *)greallocn(entries, size, sizeof(DictEntry));
   }
   entries[length].key = key;
   memcpy((void *)&entries[length].val, (const void *)val, sizeof(Object));

@@ -1090,6 +1090,10 @@ void Gfx::doImage(Stream *str, GBool inlineImg) {
   }
   int height = obj.getInt();
   obj.free();
+  if (width < 1 || height < 1) {
+    error(getPos(), "Bad image parameters");
+    return;
+  }
 
   GBool mask = gFalse;
   lookupImageKey(dict, "ImageMask", "IM", &obj);

@@ -25,6 +25,18 @@ static int truncToInt(double v) {
 
 // Resets str and discards up to count bytes; stops early at the end of the
 // data so that damaged dimensions cannot make it spin.
+// The bytes of an image of width x height pixels of pixelBits bits, rows
+// padded to whole bytes; 0 for a size that is not positive. The product
+// saturates at 2^62 (the data ends long before).
+static long long imageDataBytes(int width, int height, long long pixelBits) {
+  if (width <= 0 || height <= 0 || pixelBits <= 0) {
+    return 0;
+  }
+  long long rowBytes = ((long long)width * pixelBits + 7) / 8;
+  const long long limit = 1LL << 62;
+  return rowBytes > limit / height ? limit : rowBytes * height;
+}
+
 static void skipBytes(Stream *str, long long count) {
   str->reset();
   for (long long i = 0; i < count; ++i) {
@@ -72,15 +84,14 @@ void OutputDev::updateAll(GfxState *state) {
 void OutputDev::drawImageMask(GfxState *, Stream *str, int width, int height, GBool,
                               GBool inlineImg) {
   if (inlineImg) {
-    skipBytes(str, (long long)height * (((long long)width + 7) / 8));
+    skipBytes(str, imageDataBytes(width, height, 1));
   }
 }
 
 void OutputDev::drawImage(GfxState *, Stream *str, int width, int height,
                           GfxImageColorMap *colorMap, GBool inlineImg) {
   if (inlineImg) {
-    long long rowBits =
-        (long long)width * colorMap->getNumPixelComps() * colorMap->getBits();
-    skipBytes(str, (long long)height * ((rowBits + 7) / 8));
+    skipBytes(str, imageDataBytes(width, height,
+                                  (long long)colorMap->getNumPixelComps() * colorMap->getBits()));
   }
 }

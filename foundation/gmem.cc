@@ -1,5 +1,6 @@
 #include "gmem.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,9 +11,10 @@ static void outOfMemory() {
 }
 
 void *gmalloc(int size) {
-  // Chosen: a negative size is treated like 0 (null), because no caller can
-  // mean it and a huge unsigned conversion would only fail later.
-  if (size <= 0) {
+  if (size < 0) {
+    outOfMemory();
+  }
+  if (size == 0) {
     return nullptr;
   }
   void *p = malloc((size_t)size);
@@ -23,8 +25,10 @@ void *gmalloc(int size) {
 }
 
 void *grealloc(void *p, int size) {
-  // Chosen: a negative size acts like 0 (p released, null), as in gmalloc.
-  if (size <= 0) {
+  if (size < 0) {
+    outOfMemory();
+  }
+  if (size == 0) {
     if (p) {
       free(p);
     }
@@ -35,6 +39,13 @@ void *grealloc(void *p, int size) {
     outOfMemory();
   }
   return q;
+}
+
+void *greallocn(void *p, long long n, long long elemSize) {
+  if (n < 0 || elemSize < 0 || (elemSize > 0 && n > INT_MAX / elemSize)) {
+    outOfMemory();
+  }
+  return grealloc(p, (int)(n * elemSize));
 }
 
 void gfree(void *p) {

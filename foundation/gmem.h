@@ -3,11 +3,18 @@
 #ifndef GMEM_H
 #define GMEM_H
 
-// A null pointer for a size of 0 (or less); otherwise a malloc'ed block.
+// A null pointer for a size of 0; otherwise a malloc'ed block. A negative
+// size (an overflowed computation) cannot be met: "Out of memory".
 void *gmalloc(int size);
 
 // Size 0 releases p and returns null; otherwise resizes (or allocates) p.
+// A negative size is "Out of memory", as for gmalloc.
 void *grealloc(void *p, int size);
+
+// grealloc for n elements of elemSize bytes, the product worked out in 64
+// bits: a size beyond what an int can hold (or a negative count) is "Out of
+// memory", never a smaller block.
+void *greallocn(void *p, long long n, long long elemSize);
 
 // Releases p; null is ignored.
 void gfree(void *p);

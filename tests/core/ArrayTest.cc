@@ -2,17 +2,21 @@
 
 #include <gtest/gtest.h>
 
-TEST(Array, GrowsInStepsOfEightAndKeepsElements) {
-  Array *array = new Array();
-  Object obj;
-  for (int i = 0; i < 17; ++i) {
-    array->add(obj.initInt(i * 3));
+TEST(Array, GrowsAndKeepsElements) {
+  // Past several capacity steps; a million adds stay quick because the
+  // capacity doubles.
+  for (int n : {17, 1000000}) {
+    Array *array = new Array();
+    Object obj;
+    for (int i = 0; i < n; ++i) {
+      array->add(obj.initInt(i * 3));
+    }
+    ASSERT_EQ(array->getLength(), n);
+    for (int i = 0; i < n; ++i) {
+      ASSERT_EQ(array->get(i, &obj)->getInt(), i * 3);
+    }
+    delete array;
   }
-  EXPECT_EQ(array->getLength(), 17);
-  for (int i = 0; i < 17; ++i) {
-    EXPECT_EQ(array->get(i, &obj)->getInt(), i * 3);
-  }
-  delete array;
 }
 
 TEST(Array, GetNFKeepsReferencesAndGetCopies) {

@@ -2,18 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "Lexer.h"
-#include "Parser.h"
-#include "support/MemStream.h"
+#include <string>
 
-static Object *parse(const char *text, Object *obj) {
-  Parser parser(new Lexer(new MemStream(text)));
-  return parser.getObj(obj);
-}
+#include "support/PdfObjects.h"
 
 TEST(Dict, RepeatedKeyAppendsAndFirstMatchWins) {
   Object dict, obj;
-  parse("<< /A 1 /A 2 >>", &dict);
+  parseObj("<< /A 1 /A 2 >>", &dict);
   ASSERT_TRUE(dict.isDict());
   EXPECT_EQ(dict.dictGetLength(), 2);
   EXPECT_EQ(dict.dictLookup("A", &obj)->getInt(), 1);
@@ -25,7 +20,7 @@ TEST(Dict, RepeatedKeyAppendsAndFirstMatchWins) {
 
 TEST(Dict, AbsentKeyIsNull) {
   Object dict, obj;
-  parse("<< /A 1 /AB 2 >>", &dict);
+  parseObj("<< /A 1 /AB 2 >>", &dict);
   EXPECT_TRUE(dict.dictLookup("B", &obj)->isNull());
   EXPECT_TRUE(dict.dictLookupNF("", &obj)->isNull());
   EXPECT_EQ(dict.getDict()->find("Z"), nullptr);
@@ -35,14 +30,14 @@ TEST(Dict, AbsentKeyIsNull) {
 
 TEST(Dict, IsLooksAtTheFirstTypeAsStored) {
   Object dict;
-  parse("<< /Type 5 0 R >>", &dict);
+  parseObj("<< /Type 5 0 R >>", &dict);
   EXPECT_FALSE(dict.dictIs("Page"));
   dict.free();
-  parse("<< /Type /Page /Type /Pages >>", &dict);
+  parseObj("<< /Type /Page /Type /Pages >>", &dict);
   EXPECT_TRUE(dict.dictIs("Page"));
   EXPECT_FALSE(dict.dictIs("Pages"));
   dict.free();
-  parse("<< /type /Page >>", &dict);
+  parseObj("<< /type /Page >>", &dict);
   EXPECT_FALSE(dict.dictIs("Page"));
   dict.free();
 }
@@ -60,5 +55,17 @@ TEST(Dict, AddTakesOverKeyAndValueAndGrows) {
   obj.free();
   EXPECT_TRUE(dict->getValNF(3, &obj)->isString());
   obj.free();
+  delete dict;
+}
+
+TEST(Dict, ManyEntriesKeepTheirOrder) {
+  Dict *dict = new Dict();
+  Object obj;
+  for (int i = 0; i < 100000; ++i) {
+    dict->add(copyString(("K" + std::to_string(i)).c_str()), obj.initInt(i));
+  }
+  ASSERT_EQ(dict->getLength(), 100000);
+  EXPECT_STREQ(dict->getKey(99999), "K99999");
+  EXPECT_EQ(dict->getVal(5, &obj)->getInt(), 5);
   delete dict;
 }

@@ -79,3 +79,26 @@ TEST(gmemDeathTest, ExhaustionPrintsOutOfMemoryAndExits1) {
       testing::ExitedWithCode(1), "^Out of memory\n$");
 #endif
 }
+
+// A size computed in int that overflowed arrives negative: it must end the
+// program like exhaustion, never hand back a null block to write through.
+TEST(gmemDeathTest, NegativeOrOverflowingSizeIsOutOfMemory) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(gmalloc(-16), testing::ExitedWithCode(1), "^Out of memory\n$");
+  EXPECT_EXIT(
+      {
+        void *p = gmalloc(16);
+        grealloc(p, -16);
+      },
+      testing::ExitedWithCode(1), "^Out of memory\n$");
+  // 2^27 elements of 16 bytes: 2^31 bytes, one more than an int holds.
+  EXPECT_EXIT(greallocn(nullptr, 1LL << 27, 16), testing::ExitedWithCode(1), "^Out of memory\n$");
+  EXPECT_EXIT(greallocn(nullptr, -1, 16), testing::ExitedWithCode(1), "^Out of memory\n$");
+}
+
+TEST(gmem, ReallocnSizesInSixtyFourBits) {
+  char *p = (char *)greallocn(nullptr, 1000, 3);
+  ASSERT_NE(p, nullptr);
+  p[2999] = 'x';
+  EXPECT_EQ(greallocn(p, 0, 3), nullptr);
+}
