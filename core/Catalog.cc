@@ -132,8 +132,23 @@ int Catalog::readPageTree(Dict *pagesDict, PageAttrs *attrs, int start, int dept
     kids.arrayGet(i, &kid);
     kids.arrayGetNF(i, &kidRef);
     if (kid.isDict("Page")) {
-      PageAttrs *attrs2 = new PageAttrs(attrs1, kid.getDict());
-      Page *page = new Page(start + 1, kid.getDict(), attrs2);
+      // A page has one parent: a page object that the tree lists again is
+      // an empty page from its second listing on, reported once, so that a
+      // page listed thousands of times is not interpreted thousands of times.
+      Page *page;
+      if (kidRef.isRef() && visitNode(kidRef.getRef())) {
+        if (!repeatedPageReported) {
+          error(-1, "Page object (page %d) is listed more than once in the page tree", start + 1);
+          repeatedPageReported = gTrue;
+        }
+        Object emptyDict;
+        emptyDict.initDict();
+        page = new Page(start + 1, emptyDict.getDict(), new PageAttrs(nullptr, nullptr));
+        emptyDict.free();
+      } else {
+        PageAttrs *attrs2 = new PageAttrs(attrs1, kid.getDict());
+        page = new Page(start + 1, kid.getDict(), attrs2);
+      }
       if (!page->isOk()) {
         delete page;
         kid.free();

@@ -59,6 +59,8 @@ private:
 
   // Intermediate nodes (object, generation) read so far by the walk.
   std::set<std::pair<int, int>> visited;
+  // A page object listed again in the tree has been reported.
+  GBool repeatedPageReported = gFalse;
 };
 
 #endif

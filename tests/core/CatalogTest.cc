@@ -218,6 +218,26 @@ TEST(Catalog, KidsLeadingBackToAncestorAreSkipped) {
   EXPECT_EQ(startedPages(d.doc.get()), (Lines{"startPage 1", "startPage 2", "startPage 3"}));
 }
 
+TEST(Catalog, PageListedAgainIsEmptyFromItsSecondListing) {
+  ErrorCapture errs;
+  OpenDoc d(docWith([](PdfBuilder &b) {
+    b.addObject(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 3 0 R 5 0 R 3 0 R] /Count 5 >>");
+    b.addObject(3, page("/Contents 6 0 R"));
+    b.addObject(4, page());
+    b.addObject(5, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.addStream(6, "", "0 0 m 1 1 l S");
+  }));
+  ASSERT_TRUE(d.doc->isOk());
+  ASSERT_EQ(d.doc->getNumPages(), 5);
+  EXPECT_EQ(errs.messages(),
+            Lines{"Page object (page 3) is listed more than once in the page tree"});
+  RecordingOutputDev dev;
+  d.doc->displayPages(&dev, 1, 5, 72, 0);
+  // Only the first listing draws the page's content.
+  EXPECT_EQ(dev.named("stroke").size(), 1u);
+  EXPECT_EQ(dev.named("startPage").size(), 5u);
+}
+
 TEST(Catalog, NodeThatIsItsOwnKid) {
   ErrorCapture errs;
   OpenDoc d(docWith([](PdfBuilder &b) {
