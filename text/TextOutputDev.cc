@@ -132,7 +132,7 @@ static int decimalPrefix(const char *s) {
 }
 
 // The code of a numeric glyph name ("C41", "g65", "12"), or -1.
-static int numericCharCode(const char *name, GBool hexNames) {
+static int numericNameCode(const char *name, GBool hexNames) {
   int n = (int)strlen(name);
   if (hexNames) {
     if (n == 3 && (name[0] == 'B' || name[0] == 'C' || name[0] == 'G') &&
@@ -150,6 +150,15 @@ static int numericCharCode(const char *name, GBool hexNames) {
     return -1;
   }
   return code <= 255 ? code : -1;
+}
+
+// The code of a numeric glyph name, or -1. Codes below 32 are control bytes
+// (a form feed would read as a page break), never text: such names are
+// unknown characters. Fonts that number their glyphs (a1 ... a191 of the
+// Dingbats font) are the usual source of them.
+static int numericCharCode(const char *name, GBool hexNames) {
+  int code = numericNameCode(name, hexNames);
+  return code >= 32 ? code : -1;
 }
 
 // Converts one glyph name to output bytes in buf; returns their count (at

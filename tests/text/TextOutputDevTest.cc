@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "support/ErrorCapture.h"
@@ -61,7 +62,15 @@ static const Char8Case char8Cases[] = {
     {"DecimalFiveCharacters", "c0097", gFalse, gFalse, "a"},
     {"DecimalSixCharactersIsSpace", "cid0065", gFalse, gFalse, " "},
     {"DecimalAbove255IsSpace", "g300", gFalse, gFalse, " "},
-    {"DecimalControlByteLatin1", "g07", gFalse, gFalse, "\x07"},
+    {"DecimalControlCodeIsSpace", "g07", gFalse, gFalse, " "},
+    {"DingbatA12IsSpaceNotFormFeed", "a12", gFalse, gFalse, " "},
+    {"DecimalTwoDigitControlCodeIsSpace", "10", gFalse, gFalse, " "},
+    {"DecimalZeroIsSpace", "g00", gFalse, gFalse, " "},
+    {"DecimalLastControlCodeIsSpace", "a31", gFalse, gFalse, " "},
+    {"DecimalA33", "a33", gFalse, gFalse, "!"},
+    {"HexControlCodeIsSpace", "C0C", gFalse, gTrue, " "},
+    {"HexZeroIsSpace", "G00", gFalse, gTrue, " "},
+    {"Hex20IsSpaceByte", "B20", gFalse, gTrue, " "},
     {"DecimalControlByteAscii7IsSpace", "g07", gTrue, gFalse, " "},
     {"DecimalLetterAndOneDigitIsSpace", "g7", gFalse, gFalse, " "},
     {"Decimal233Ascii7", "g233", gTrue, gFalse, "e"},
@@ -69,7 +78,8 @@ static const Char8Case char8Cases[] = {
     {"Decimal150Ascii7IsSpace", "g150", gTrue, gFalse, " "},
     {"Decimal176Ascii7IsSpace", "g176", gTrue, gFalse, " "},
     {"Decimal255Latin1", "g255", gFalse, gFalse, "\xFF"},
-    {"HexIgnoredWithoutHexNames", "C6a", gFalse, gFalse, "\x06"},
+    {"HexIgnoredWithoutHexNames", "C6a", gFalse, gFalse, " "},
+    {"HexIgnoredWithoutHexNamesDecimalReading", "C65", gFalse, gFalse, "A"},
     {"HexG41", "G41", gFalse, gTrue, "A"},
     {"HexC6a", "C6a", gFalse, gTrue, "j"},
     {"HexB7E", "B7E", gFalse, gTrue, "~"},
@@ -264,6 +274,52 @@ TEST_F(TextOutputDevTest, DashWritesToStandardOutput) {
   EXPECT_EQ(capture.finish(), "Hi\n\n\f\n\n");
 }
 
+TEST_F(TextOutputDevTest, DingbatsGlyphNamesWriteNoControlBytes) {
+  // The Dingbats font names its glyphs a1 ... a191; read as numbers, a few
+  // of them (a10 to a31: a12 would be a form feed) give codes below 32.
+  // Those are unknown characters, so the only control bytes are the line
+  // ends and the page separator.
+  Object dict, obj;
+  dict.initDict();
+  dict.dictAdd(copyString("Type"), obj.initName("Font"));
+  dict.dictAdd(copyString("Subtype"), obj.initName("Type1"));
+  dict.dictAdd(copyString("BaseFont"), obj.initName("ZapfDingbats"));
+  Ref id = {11, 0};
+  GfxFont *font = new GfxFont("F2", id, dict.getDict());
+  dict.free();
+  TempFile out("", ".txt");
+  int named = 0;
+  int a12 = -1;
+  {
+    TextOutputDev dev(out.c_str(), gFalse, gFalse);
+    state->setFont(font, 10);
+    state->setTextMat(1, 0, 0, 1, 100, 700);
+    state->textMoveTo(0, 0);
+    dev.startPage(1, state);
+    dev.updateFont(state);
+    dev.beginString(state, nullptr);
+    for (int c = 0; c < 256; ++c) {
+      const char *name = font->getCharName(c);
+      named += name != nullptr;
+      if (name && !strcmp(name, "a12")) {
+        a12 = c;
+      }
+      dev.drawChar(state, 100 + c, 700, 1, 0, (Guchar)c);
+    }
+    dev.endString(state);
+    dev.endPage();
+  }
+  ASSERT_GT(named, 150);
+  EXPECT_GE(a12, 0) << "the name this test is about";
+  std::string text = readFile(out.path());
+  ASSERT_GE(text.size(), 5u);
+  EXPECT_EQ(text.substr(text.size() - 5), "\n\n\f\n\n");
+  for (size_t i = 0; i + 5 < text.size(); ++i) {
+    EXPECT_GE((unsigned char)text[i], 32u) << i;
+  }
+  delete font;
+}
+
 struct HexFontCase {
   const char *name;
   const char *code1, *code2;
@@ -273,8 +329,8 @@ static const HexFontCase hexFontCases[] = {
     {"HexLetterMakesHexFont", "C41", "C6a", "Aj"},
     {"DecimalNamesOnly", "C65", "C66", "AB"},
     {"HexLetterInThirdPlace", "B4a", "G41", "JA"},
-    {"OtherFirstLetterDoesNotCount", "D4a", "C41", "\x04)"},
-    {"FourCharactersDoNotCount", "C4af", "C41", "\x04)"},
+    {"OtherFirstLetterDoesNotCount", "D4a", "C41", " )"},
+    {"FourCharactersDoNotCount", "C4af", "C41", " )"},
 };
 class TextOutputDevHexTest : public TextOutputDevTest,
                              public testing::WithParamInterface<HexFontCase> {};
