@@ -353,31 +353,18 @@ static char *getString(const CFFData &d, const CFFIndex *strings, long long sid)
   return copyBytes(d, start, end);
 }
 
-Type1CFontFile::Type1CFontFile(const char *file, int len) {
-  fontName = nullptr;
-  builtinEncoding = nullptr;
-  ownsEncoding = gTrue;
-  if (!file || len <= 0) {
-    return;
-  }
-  CFFData d((const Guchar *)file, len);
+// The offsets that the first Top DICT gives; 0 where it gives none.
+struct CFFTopDict {
+  int charsetOffset = 0;
+  int encodingOffset = 0;
+  int charStringsOffset = 0;
+};
 
-  // Header, Name INDEX, Top DICT INDEX.
-  Guint hdrSize;
-  CFFIndex names, topDicts, strings;
-  int start, end;
-  if (!d.getWord(2, 1, &hdrSize) || !readIndex(d, hdrSize, &names)) {
-    return;
-  }
-  if (getIndexEntry(d, names, 0, &start, &end)) {
-    fontName = copyBytes(d, start, end);
-  }
-  if (!readIndex(d, names.end, &topDicts) || !getIndexEntry(d, topDicts, 0, &start, &end)) {
-    return;
-  }
-
-  // Top DICT: only charset (15), Encoding (16) and CharStrings (17) matter.
-  int charsetOffset = 0, encodingOffset = 0, charStringsOffset = 0;
+// Top DICT, the bytes [start, end): only charset (15), Encoding (16) and
+// CharStrings (17) matter. An offset operator without operands changes
+// nothing: there is no value to take.
+static CFFTopDict readTopDict(const CFFData &d, int start, int end) {
+  CFFTopDict top;
   double ops[type1CMaxOperands];
   int nOps = 0;
   for (int pos = start; pos < end;) {
@@ -400,42 +387,25 @@ Type1CFontFile::Type1CFontFile(const char *file, int len) {
       }
       op = 0x0c00 + d.data[pos++];
     }
-    // Chosen: an offset operator without operands changes nothing, because
-    // there is no value to take.
     if (nOps > 0) {
       if (op == 15) {
-        charsetOffset = toOffset(ops[0]);
+        top.charsetOffset = toOffset(ops[0]);
       } else if (op == 16) {
-        encodingOffset = toOffset(ops[0]);
+        top.encodingOffset = toOffset(ops[0]);
       } else if (op == 17) {
-        charStringsOffset = toOffset(ops[0]);
+        top.charStringsOffset = toOffset(ops[0]);
       }
     }
     nOps = 0;
   }
+  return top;
+}
 
-  // Chosen: a String INDEX that does not lie inside the data leaves only
-  // the standard strings, because the SIDs below 391 need no INDEX.
-  const CFFIndex *stringIndex = readIndex(d, topDicts.end, &strings) ? &strings : nullptr;
-
-  // Chosen: a CharStrings INDEX that does not lie inside the data counts as
-  // no glyphs, because the number of glyphs bounds every later table.
-  CFFIndex charStrings;
-  int nGlyphs = readIndex(d, charStringsOffset, &charStrings) ? charStrings.count : 0;
-
-  // Predefined encodings need neither glyphs nor charset.
-  if (encodingOffset == 0) {
-    builtinEncoding = type1StdEncoding.copy();
-    return;
-  }
-  if (encodingOffset == 1) {
-    builtinEncoding = type1ExpertEncoding.copy();
-    return;
-  }
-
-  // Charset: glyph index to SID; -1 where a glyph has none.
-  // Chosen: glyphs beyond a predefined charset or a truncated custom one
-  // have no SID and so no name, because nothing is known of them.
+// Charset: the SID of each of the nGlyphs glyphs (an array the caller frees
+// with gfree), -1 where a glyph has none: glyphs beyond a predefined charset
+// or a truncated custom one have no SID and so no name, as nothing is known
+// of them.
+static int *readCharset(const CFFData &d, int charsetOffset, int nGlyphs) {
   int *charset = (int *)gmalloc((nGlyphs > 0 ? nGlyphs : 1) * (int)sizeof(int));
   for (int g = 0; g < nGlyphs; ++g) {
     charset[g] = -1;
@@ -451,77 +421,128 @@ Type1CFontFile::Type1CFontFile(const char *file, int len) {
     for (int g = 0; g < nGlyphs && g < tableLen; ++g) {
       charset[g] = table[g];
     }
-  } else {
-    Guint format, v, nLeft;
-    long long pos = charsetOffset;
-    if (d.getWord(pos++, 1, &format)) {
-      if (format == 0) {
-        for (int g = 1; g < nGlyphs && d.getWord(pos, 2, &v); ++g, pos += 2) {
-          charset[g] = (int)v;
-        }
-      } else if (format == 1 || format == 2) {
-        int nLeftSize = format == 1 ? 1 : 2;
-        int g = 1;
-        while (g < nGlyphs && d.getWord(pos, 2, &v) && d.getWord(pos + 2, nLeftSize, &nLeft)) {
-          pos += 2 + nLeftSize;
-          for (Guint k = 0; k <= nLeft && g < nGlyphs; ++k) {
-            charset[g++] = (int)(v + k);
-          }
-        }
+    return charset;
+  }
+  Guint format, v, nLeft;
+  long long pos = charsetOffset;
+  if (!d.getWord(pos++, 1, &format)) {
+    return charset;
+  }
+  if (format == 0) {
+    for (int g = 1; g < nGlyphs && d.getWord(pos, 2, &v); ++g, pos += 2) {
+      charset[g] = (int)v;
+    }
+  } else if (format == 1 || format == 2) {
+    int nLeftSize = format == 1 ? 1 : 2;
+    int g = 1;
+    while (g < nGlyphs && d.getWord(pos, 2, &v) && d.getWord(pos + 2, nLeftSize, &nLeft)) {
+      pos += 2 + nLeftSize;
+      for (Guint k = 0; k <= nLeft && g < nGlyphs; ++k) {
+        charset[g++] = (int)(v + k);
       }
     }
   }
+  return charset;
+}
 
-  // Custom encoding: code to glyph, then supplements of code to SID.
-  // Chosen: an encoding format other than 0 and 1 gives no codes, because
-  // its layout is unknown.
-  builtinEncoding = new FontEncoding();
+// A custom encoding at encodingOffset: code to glyph (through charset to
+// SIDs and their names), then supplements of code to SID. An encoding
+// format other than 0 and 1 gives no codes: its layout is unknown.
+static FontEncoding *readEncoding(const CFFData &d, int encodingOffset, const int *charset,
+                                  int nGlyphs, const CFFIndex *stringIndex) {
+  FontEncoding *enc = new FontEncoding();
   Guint format, n, code, first, nLeft, sid;
   long long pos = encodingOffset;
-  if (d.getWord(pos++, 1, &format)) {
-    GBool known = gTrue;
-    if ((format & 0x7f) == 0) {
-      if (d.getWord(pos++, 1, &n)) {
-        for (Guint i = 0; i < n && (int)i + 1 < nGlyphs && d.getWord(pos + i, 1, &code); ++i) {
-          int g = (int)i + 1;
-          char *glyph = getString(d, stringIndex, charset[g]);
-          if (glyph) {
-            builtinEncoding->addChar((int)code, glyph);
-          }
-        }
-        pos += n;
-      }
-    } else if ((format & 0x7f) == 1) {
-      if (d.getWord(pos++, 1, &n)) {
-        int g = 1;
-        for (Guint i = 0; i < n; ++i, pos += 2) {
-          if (!d.getWord(pos, 1, &first) || !d.getWord(pos + 1, 1, &nLeft)) {
-            break;
-          }
-          for (Guint k = 0; k <= nLeft && g < nGlyphs; ++k, ++g) {
-            char *glyph = first + k < 256 ? getString(d, stringIndex, charset[g]) : nullptr;
-            if (glyph) {
-              builtinEncoding->addChar((int)(first + k), glyph);
-            }
-          }
+  if (!d.getWord(pos++, 1, &format)) {
+    return enc;
+  }
+  if ((format & 0x7f) == 0) {
+    if (d.getWord(pos++, 1, &n)) {
+      for (Guint i = 0; i < n && (int)i + 1 < nGlyphs && d.getWord(pos + i, 1, &code); ++i) {
+        char *glyph = getString(d, stringIndex, charset[i + 1]);
+        if (glyph) {
+          enc->addChar((int)code, glyph);
         }
       }
-    } else {
-      known = gFalse;
+      pos += n;
     }
-    if (known && (format & 0x80) && d.getWord(pos++, 1, &n)) {
-      for (Guint i = 0; i < n; ++i, pos += 3) {
-        if (!d.getWord(pos, 1, &code) || !d.getWord(pos + 1, 2, &sid)) {
+  } else if ((format & 0x7f) == 1) {
+    if (d.getWord(pos++, 1, &n)) {
+      int g = 1;
+      for (Guint i = 0; i < n; ++i, pos += 2) {
+        if (!d.getWord(pos, 1, &first) || !d.getWord(pos + 1, 1, &nLeft)) {
           break;
         }
-        char *glyph = getString(d, stringIndex, sid);
-        if (glyph) {
-          builtinEncoding->addChar((int)code, glyph);
+        for (Guint k = 0; k <= nLeft && g < nGlyphs; ++k, ++g) {
+          char *glyph = first + k < 256 ? getString(d, stringIndex, charset[g]) : nullptr;
+          if (glyph) {
+            enc->addChar((int)(first + k), glyph);
+          }
         }
+      }
+    }
+  } else {
+    return enc;
+  }
+  if ((format & 0x80) && d.getWord(pos++, 1, &n)) {
+    for (Guint i = 0; i < n; ++i, pos += 3) {
+      if (!d.getWord(pos, 1, &code) || !d.getWord(pos + 1, 2, &sid)) {
+        break;
+      }
+      char *glyph = getString(d, stringIndex, sid);
+      if (glyph) {
+        enc->addChar((int)code, glyph);
       }
     }
   }
-  gfree(charset);
+  return enc;
+}
+
+Type1CFontFile::Type1CFontFile(const char *file, int len) {
+  fontName = nullptr;
+  builtinEncoding = nullptr;
+  ownsEncoding = gTrue;
+  if (!file || len <= 0) {
+    return;
+  }
+  CFFData d((const Guchar *)file, len);
+
+  // Header, then the Name INDEX: the font's name is its first entry.
+  Guint hdrSize;
+  CFFIndex names, topDicts, strings;
+  int start, end;
+  if (!d.getWord(2, 1, &hdrSize) || !readIndex(d, hdrSize, &names)) {
+    return;
+  }
+  if (getIndexEntry(d, names, 0, &start, &end)) {
+    fontName = copyBytes(d, start, end);
+  }
+
+  // Top DICT INDEX: the first DICT gives the offsets of the other tables.
+  if (!readIndex(d, names.end, &topDicts) || !getIndexEntry(d, topDicts, 0, &start, &end)) {
+    return;
+  }
+  CFFTopDict top = readTopDict(d, start, end);
+
+  // A String INDEX that does not lie inside the data leaves only the
+  // standard strings: the SIDs below 391 need no INDEX.
+  const CFFIndex *stringIndex = readIndex(d, topDicts.end, &strings) ? &strings : nullptr;
+
+  // A CharStrings INDEX that does not lie inside the data counts as no
+  // glyphs: the number of glyphs bounds every later table.
+  CFFIndex charStrings;
+  int nGlyphs = readIndex(d, top.charStringsOffset, &charStrings) ? charStrings.count : 0;
+
+  // Encoding: the predefined ones need neither glyphs nor charset.
+  if (top.encodingOffset == 0) {
+    builtinEncoding = type1StdEncoding.copy();
+  } else if (top.encodingOffset == 1) {
+    builtinEncoding = type1ExpertEncoding.copy();
+  } else {
+    int *charset = readCharset(d, top.charsetOffset, nGlyphs);
+    builtinEncoding = readEncoding(d, top.encodingOffset, charset, nGlyphs, stringIndex);
+    gfree(charset);
+  }
 }
 
 Type1CFontFile::~Type1CFontFile() {

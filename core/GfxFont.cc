@@ -37,143 +37,6 @@ static long long lastFontSerial = 0;
 // The CID metric arrays grow by this many entries.
 #define widthExcepChunk 16
 
-//------------------------------------------------------------------------
-// What the embedded font programs of the open document gave: their names
-// and built-in encodings. Every page loads its fonts afresh, and inflating
-// the same programs again for each page would take most of the run. Only a
-// program that was read without any message is kept, so that a page which
-// takes it from here behaves exactly as if it had read it itself.
-
-struct FontProgramInfo {
-  int num, gen;
-  FontFormat type;
-  char *name;              // or null
-  FontEncoding *encoding;  // or null
-};
-
-// Chosen: at most 128 programs per document are kept (the others are read
-// for every page as before), because each costs a few kilobytes.
-#define maxFontPrograms 128
-
-class FontProgramCache {
-public:
-  FontProgramCache() : serial(0), n(0) {}
-  ~FontProgramCache() { clear(); }
-  FontProgramCache(const FontProgramCache &) = delete;
-  FontProgramCache &operator=(const FontProgramCache &) = delete;
-
-  // The entry for the program of the current document, or null.
-  const FontProgramInfo *find(Ref ref, FontFormat type) {
-    if (!xref || xref->getSerial() != serial) {
-      return nullptr;
-    }
-    for (int i = 0; i < n; ++i) {
-      if (infos[i].num == ref.num && infos[i].gen == ref.gen && infos[i].type == type) {
-        return &infos[i];
-      }
-    }
-    return nullptr;
-  }
-
-  // Keeps copies of name and encoding (either may be null).
-  void add(Ref ref, FontFormat type, const char *name, const FontEncoding *encoding) {
-    if (!xref) {
-      return;
-    }
-    if (xref->getSerial() != serial) {
-      clear();
-      serial = xref->getSerial();
-    }
-    if (n == maxFontPrograms) {
-      return;
-    }
-    FontProgramInfo &info = infos[n++];
-    info.num = ref.num;
-    info.gen = ref.gen;
-    info.type = type;
-    info.name = name ? copyString(name) : nullptr;
-    info.encoding = encoding ? encoding->copy() : nullptr;
-  }
-
-private:
-  void clear() {
-    for (int i = 0; i < n; ++i) {
-      gfree(infos[i].name);
-      delete infos[i].encoding;
-    }
-    n = 0;
-  }
-
-  long long serial;  // of the document whose programs are kept
-  int n;
-  FontProgramInfo infos[maxFontPrograms];
-};
-
-static FontProgramCache fontProgramCache;
-
-//------------------------------------------------------------------------
-// The fonts of the open document as they were built, by reference, for the
-// same reason: every page would otherwise fetch and build them again. Only
-// a font built without any message is kept, so that a page which copies it
-// from here behaves exactly as if it had built it itself.
-
-// Chosen: at most 256 fonts per document are kept (the others are built for
-// every page as before), because a font with its tables costs a few
-// kilobytes.
-#define maxCachedFonts 256
-
-class GfxFontCache {
-public:
-  GfxFontCache() : serial(0), n(0) {}
-  ~GfxFontCache() { clear(); }
-  GfxFontCache(const GfxFontCache &) = delete;
-  GfxFontCache &operator=(const GfxFontCache &) = delete;
-
-  // The font built from ref in the current document, or null.
-  const GfxFont *find(Ref ref) {
-    if (!xref || xref->getSerial() != serial) {
-      return nullptr;
-    }
-    for (int i = 0; i < n; ++i) {
-      if (refs[i].num == ref.num && refs[i].gen == ref.gen) {
-        return fonts[i];
-      }
-    }
-    return nullptr;
-  }
-
-  // Keeps a copy of font, built from ref.
-  void add(Ref ref, const GfxFont *font) {
-    if (!xref) {
-      return;
-    }
-    if (xref->getSerial() != serial) {
-      clear();
-      serial = xref->getSerial();
-    }
-    if (n == maxCachedFonts) {
-      return;
-    }
-    refs[n] = ref;
-    fonts[n] = new GfxFont(font, font->getTag()->getCString());
-    ++n;
-  }
-
-private:
-  void clear() {
-    for (int i = 0; i < n; ++i) {
-      delete fonts[i];
-    }
-    n = 0;
-  }
-
-  long long serial;  // of the document whose fonts are kept
-  int n;
-  Ref refs[maxCachedFonts];
-  GfxFont *fonts[maxCachedFonts];
-};
-
-static GfxFontCache gfxFontCache;
 
 //------------------------------------------------------------------------
 // GfxFont
@@ -413,12 +276,12 @@ void GfxFont::getEncAndWidths(Dict *fontDict, const BuiltinFont *builtinFont) {
   // The font program's name and, failing /Encoding, its encoding.
   if (type == formatType1 || type == formatType1C) {
     const GBool embedded = !extFontFile && embeddedFontID.num >= 0;
-    const FontProgramInfo *info =
-        embedded ? fontProgramCache.find(embeddedFontID, type) : nullptr;
+    GfxFontCache *cache = embedded && xref ? xref->getFontCache() : nullptr;
+    const GfxFontCache::Program *info = cache ? cache->findProgram(embeddedFontID, type) : nullptr;
     if (info) {
       if (info->name) {
         delete embeddedFontName;
-        embeddedFontName = new GString(info->name);
+        embeddedFontName = info->name->copy();
       }
       if (!encoding && info->encoding) {
         encoding = info->encoding->copy();
@@ -446,9 +309,9 @@ void GfxFont::getEncAndWidths(Dict *fontDict, const BuiltinFont *builtinFont) {
         }
         programEncoding = fontFile->getEncoding(gTrue);
       }
-      if (embedded && errCount == errCountBefore) {
-        fontProgramCache.add(embeddedFontID, type, fontFile ? fontFile->getName() : nullptr,
-                             programEncoding);
+      if (cache && errCount == errCountBefore) {
+        cache->addProgram(embeddedFontID, type, fontFile ? fontFile->getName() : nullptr,
+                          programEncoding);
       }
       if (!encoding) {
         encoding = programEncoding;
@@ -704,54 +567,77 @@ static GBool addWidthExcepV(GfxFontWidths16 *w, int *size, int first, int last, 
   return gTrue;
 }
 
-// Reads /W: "c [w1 w2 ...]" and "c d w" groups.
-static void readWidths(Object *wArray, GfxFontWidths16 *w) {
-  Object obj1, obj2, obj3, obj4;
-  int size = 0;
-  int len = wArray->arrayGetLength();
+// The walk that /W and /W2 share. Each CID has nVals numbers (1 in /W: the
+// width; 3 in /W2: height, vx, vy) and the array holds two kinds of groups:
+// "c [v1 ... vn v1 ... vn ...]" gives CIDs c, c + 1, ... the values in turn,
+// and "c d v1 ... vn" gives the CIDs c..d the same values. add(first, last,
+// values) stores one entry, already scaled to text space, and returns false
+// once the list is full. A group that is not complete (badGroupMsg, the
+// array's own message) ends the walk; a per-CID list that is not ends only
+// that list; a first element that is not a CID, or a second that is neither
+// an integer nor an array, ends the walk with the /W message.
+template <typename Add>
+static void walkMetrics(Object *arr, int nVals, const char *badGroupMsg, Add add) {
+  static const char *const badWidthsMsg = "Bad widths array in Type 0 font";
+  Object obj1, obj2, val;
+  double vals[3];
+  int len = arr->arrayGetLength();
   int i = 0;
-  while (i + 1 < len) {
-    wArray->arrayGet(i, &obj1);
-    wArray->arrayGet(i + 1, &obj2);
-    if (!obj1.isInt()) {
-      error(-1, "Bad widths array in Type 0 font");
-      obj1.free();
-      obj2.free();
-      break;
+  // Reads nVals numbers of a from position pos on into vals; false (with
+  // nothing left to free) when one is missing or not a number.
+  auto readVals = [&](Object *a, long long pos, int n) {
+    if (pos + nVals > n) {
+      return false;
     }
-    int c = obj1.getInt();
+    for (int k = 0; k < nVals; ++k) {
+      GBool isNum = a->arrayGet((int)pos + k, &val)->isNum();
+      if (isNum) {
+        vals[k] = val.getNum() * 0.001;
+      }
+      val.free();
+      if (!isNum) {
+        return false;
+      }
+    }
+    return true;
+  };
+  while (i + 1 < len) {
+    arr->arrayGet(i, &obj1);
+    arr->arrayGet(i + 1, &obj2);
     GBool ok = gTrue;
-    if (obj2.isInt()) {
-      // Chosen: a range whose width lies beyond the end of the array is
-      // dropped with the message, because there is no width to give it.
-      if (i + 2 < len && wArray->arrayGet(i + 2, &obj3)->isNum()) {
-        ok = addWidthExcep(w, &size, c, obj2.getInt(), obj3.getNum() * 0.001);
-        i += 3;
+    if (!obj1.isInt()) {
+      error(-1, badWidthsMsg);
+      ok = gFalse;
+    } else if (obj2.isInt()) {
+      // A range whose values do not all lie inside the array is dropped
+      // with the message: its metrics are incomplete.
+      if (readVals(arr, i + 2, len)) {
+        ok = add(obj1.getInt(), obj2.getInt(), vals);
+        i += 2 + nVals;
       } else {
-        error(-1, "Bad widths array in Type 0 font");
+        error(-1, badGroupMsg);
         ok = gFalse;
       }
-      obj3.free();
     } else if (obj2.isArray()) {
-      for (int k = 0; k < obj2.arrayGetLength(); ++k) {
+      int c = obj1.getInt();
+      int n = obj2.arrayGetLength();
+      // An incomplete last group is dropped with the message.
+      for (int k = 0; (long long)nVals * k < n; ++k) {
         // CIDs past the int range cannot be looked up: the list ends there.
         if ((long long)c + k > INT_MAX) {
           break;
         }
-        if (!obj2.arrayGet(k, &obj4)->isNum()) {
-          error(-1, "Bad widths array in Type 0 font");
-          obj4.free();
-          break;
+        GBool good = readVals(&obj2, (long long)nVals * k, n);
+        if (!good) {
+          error(-1, badGroupMsg);
         }
-        GBool added = addWidthExcep(w, &size, c + k, c + k, obj4.getNum() * 0.001);
-        obj4.free();
-        if (!added) {
+        if (!good || !add(c + k, c + k, vals)) {
           break;
         }
       }
       i += 2;
     } else {
-      error(-1, "Bad widths array in Type 0 font");
+      error(-1, badWidthsMsg);
       ok = gFalse;
     }
     obj1.free();
@@ -760,6 +646,15 @@ static void readWidths(Object *wArray, GfxFontWidths16 *w) {
       break;
     }
   }
+}
+
+// Reads /W: "c [w1 w2 ...]" and "c d w" groups.
+static void readWidths(Object *wArray, GfxFontWidths16 *w) {
+  int size = 0;
+  walkMetrics(wArray, 1, "Bad widths array in Type 0 font",
+              [&](int first, int last, const double *v) {
+                return addWidthExcep(w, &size, first, last, v[0]);
+              });
   if (w->numExceps > 1) {
     qsort(w->exceps, w->numExceps, sizeof(WidthException), &cmpWidthExcep);
   }
@@ -767,70 +662,11 @@ static void readWidths(Object *wArray, GfxFontWidths16 *w) {
 
 // Reads /W2: "c [h1 vx1 vy1 h2 vx2 vy2 ...]" and "c d h vx vy" groups.
 static void readWidthsV(Object *w2Array, GfxFontWidths16 *w) {
-  Object obj1, obj2, obj3, obj4, obj5;
   int size = 0;
-  int len = w2Array->arrayGetLength();
-  int i = 0;
-  while (i + 1 < len) {
-    w2Array->arrayGet(i, &obj1);
-    w2Array->arrayGet(i + 1, &obj2);
-    if (!obj1.isInt()) {
-      error(-1, "Bad widths array in Type 0 font");
-      obj1.free();
-      obj2.free();
-      break;
-    }
-    int c = obj1.getInt();
-    GBool ok = gTrue;
-    if (obj2.isInt()) {
-      // Chosen: a range whose three values do not all lie inside the array
-      // is dropped with the message, because its metrics are incomplete.
-      if (i + 4 < len && w2Array->arrayGet(i + 2, &obj3)->isNum() &&
-          w2Array->arrayGet(i + 3, &obj4)->isNum() && w2Array->arrayGet(i + 4, &obj5)->isNum()) {
-        ok = addWidthExcepV(w, &size, c, obj2.getInt(), obj3.getNum() * 0.001,
-                            obj4.getNum() * 0.001, obj5.getNum() * 0.001);
-        i += 5;
-      } else {
-        error(-1, "Bad widths (W2) array in Type 0 font");
-        ok = gFalse;
-      }
-      obj3.free();
-      obj4.free();
-      obj5.free();
-    } else if (obj2.isArray()) {
-      int n = obj2.arrayGetLength();
-      // Chosen: an incomplete last group is dropped with the message, because
-      // its metrics are incomplete.
-      for (int k = 0; 3 * (long long)k < n; ++k) {
-        if ((long long)c + k > INT_MAX) {
-          break;
-        }
-        GBool good = 3 * k + 2 < n && obj2.arrayGet(3 * k, &obj3)->isNum() &&
-                     obj2.arrayGet(3 * k + 1, &obj4)->isNum() &&
-                     obj2.arrayGet(3 * k + 2, &obj5)->isNum();
-        GBool added = good && addWidthExcepV(w, &size, c + k, c + k, obj3.getNum() * 0.001,
-                                             obj4.getNum() * 0.001, obj5.getNum() * 0.001);
-        obj3.free();
-        obj4.free();
-        obj5.free();
-        if (!good) {
-          error(-1, "Bad widths (W2) array in Type 0 font");
-        }
-        if (!added) {
-          break;
-        }
-      }
-      i += 2;
-    } else {
-      error(-1, "Bad widths array in Type 0 font");
-      ok = gFalse;
-    }
-    obj1.free();
-    obj2.free();
-    if (!ok) {
-      break;
-    }
-  }
+  walkMetrics(w2Array, 3, "Bad widths (W2) array in Type 0 font",
+              [&](int first, int last, const double *v) {
+                return addWidthExcepV(w, &size, first, last, v[0], v[1], v[2]);
+              });
   if (w->numExcepsV > 1) {
     qsort(w->excepsV, w->numExcepsV, sizeof(VerticalException), &cmpWidthExcepV);
   }
@@ -1001,16 +837,17 @@ GfxFontDict::GfxFontDict(Dict *fontDict) {
   Object obj1, obj2;
   numFonts = fontDict->getLength();
   fonts = (GfxFont **)gmalloc(numFonts * (int)sizeof(GfxFont *));
+  GfxFontCache *cache = xref ? xref->getFontCache() : nullptr;
   for (int i = 0; i < numFonts; ++i) {
     fontDict->getValNF(i, &obj1);
-    const GfxFont *cached = obj1.isRef() ? gfxFontCache.find(obj1.getRef()) : nullptr;
+    const GfxFont *cached = cache && obj1.isRef() ? cache->findFont(obj1.getRef()) : nullptr;
     const long errCountBefore = errCount;
     if (cached) {
       fonts[i] = new GfxFont(cached, fontDict->getKey(i));
     } else if (obj1.isRef() && obj1.fetch(&obj2)->isDict("Font")) {
       fonts[i] = new GfxFont(fontDict->getKey(i), obj1.getRef(), obj2.getDict());
-      if (errCount == errCountBefore) {
-        gfxFontCache.add(obj1.getRef(), fonts[i]);
+      if (cache && errCount == errCountBefore) {
+        cache->addFont(obj1.getRef(), fonts[i]);
       }
     } else {
       error(-1, "font resource is not a dictionary");
@@ -1035,4 +872,45 @@ GfxFont *GfxFontDict::lookup(const char *tag) {
     }
   }
   return nullptr;
+}
+
+//------------------------------------------------------------------------
+// GfxFontCache
+//------------------------------------------------------------------------
+
+GfxFontCache::~GfxFontCache() {
+  for (auto &f : fonts) {
+    delete f.second;
+  }
+  for (auto &p : programs) {
+    delete p.second.name;
+    delete p.second.encoding;
+  }
+}
+
+const GfxFont *GfxFontCache::findFont(Ref ref) const {
+  auto it = fonts.find(Key{ref.num, ref.gen, formatUnknown});
+  return it == fonts.end() ? nullptr : it->second;
+}
+
+void GfxFontCache::addFont(Ref ref, const GfxFont *font) {
+  Key key{ref.num, ref.gen, formatUnknown};
+  if ((int)fonts.size() >= maxFonts || fonts.count(key)) {
+    return;
+  }
+  fonts[key] = new GfxFont(font, font->getTag()->getCString());
+}
+
+const GfxFontCache::Program *GfxFontCache::findProgram(Ref ref, FontFormat type) const {
+  auto it = programs.find(Key{ref.num, ref.gen, type});
+  return it == programs.end() ? nullptr : &it->second;
+}
+
+void GfxFontCache::addProgram(Ref ref, FontFormat type, const char *name,
+                              const FontEncoding *encoding) {
+  Key key{ref.num, ref.gen, type};
+  if ((int)programs.size() >= maxPrograms || programs.count(key)) {
+    return;
+  }
+  programs[key] = Program{name ? new GString(name) : nullptr, encoding ? encoding->copy() : nullptr};
 }

@@ -7,6 +7,8 @@
 #ifndef GFXFONT_H
 #define GFXFONT_H
 
+#include <unordered_map>
+
 #include "FontEncoding.h"
 #include "Object.h"
 #include "gtypes.h"
@@ -257,6 +259,64 @@ public:
 private:
   GfxFont **fonts;
   int numFonts;
+};
+
+//------------------------------------------------------------------------
+// GfxFontCache
+
+// What the fonts of one document gave when they were built: the fonts by
+// reference, and the names and built-in encodings of their embedded
+// programs. Every page builds the fonts of its resources afresh, and
+// fetching, inflating and building them again for each page would take most
+// of the run. Only what was built without any message is kept, so that a
+// page which takes it from here behaves exactly as if it had built it
+// itself. Owned by the document's cross-reference table
+// (XRef::getFontCache); lookups are hashed.
+class GfxFontCache {
+public:
+  // At most this many fonts and programs are kept per document (the others
+  // are built for every page as before), because each costs a few
+  // kilobytes.
+  static constexpr int maxFonts = 256;
+  static constexpr int maxPrograms = 128;
+
+  // What an embedded program gave; either may be null.
+  struct Program {
+    GString *name;
+    FontEncoding *encoding;
+  };
+
+  GfxFontCache() {}
+  ~GfxFontCache();
+  GfxFontCache(const GfxFontCache &) = delete;
+  GfxFontCache &operator=(const GfxFontCache &) = delete;
+
+  // The font built from ref, or null.
+  const GfxFont *findFont(Ref ref) const;
+  // Keeps a copy of font, built from ref; nothing once maxFonts are kept.
+  void addFont(Ref ref, const GfxFont *font);
+
+  // What the program ref read as a font of kind type gave, or null.
+  const Program *findProgram(Ref ref, FontFormat type) const;
+  // Keeps copies of name and encoding (either may be null); nothing once
+  // maxPrograms are kept.
+  void addProgram(Ref ref, FontFormat type, const char *name, const FontEncoding *encoding);
+
+private:
+  struct Key {
+    int num, gen, type;
+    bool operator==(const Key &k) const { return num == k.num && gen == k.gen && type == k.type; }
+  };
+  struct KeyHash {
+    size_t operator()(const Key &k) const {
+      unsigned long long v = ((unsigned long long)(unsigned)k.num << 32) |
+                             ((unsigned)k.gen * 8u + (unsigned)k.type);
+      return std::hash<unsigned long long>()(v);
+    }
+  };
+
+  std::unordered_map<Key, GfxFont *, KeyHash> fonts;      // owned
+  std::unordered_map<Key, Program, KeyHash> programs;     // owned
 };
 
 #endif

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "Error.h"
+#include "GfxFont.h"
 #include "Lexer.h"
 #include "Parser.h"
 #include "Stream.h"
@@ -57,7 +58,7 @@ static Parser *parserAt(FILE *file, int pos) {
 
 XRef::XRef(FileStream *str)
     : file(str->getFile()), start(str->getStart()), entries(nullptr), size(0), rootNum(-1),
-      rootGen(-1), ok(gTrue), fileLength(0), fetchDepth(0) {
+      rootGen(-1), ok(gTrue), fileLength(0), fetchDepth(0), fontCache(nullptr) {
   static long long lastSerial = 0;
   serial = ++lastSerial;
   // Nothing parsed while the table is built may resolve references.
@@ -101,11 +102,19 @@ XRef::XRef(FileStream *str)
 }
 
 XRef::~XRef() {
+  delete fontCache;
   gfree(entries);
   trailerDict.free();
   if (xref == this) {
     xref = nullptr;
   }
+}
+
+GfxFontCache *XRef::getFontCache() {
+  if (!fontCache) {
+    fontCache = new GfxFontCache();
+  }
+  return fontCache;
 }
 
 // Chosen: the table holds at most max(65536, file length) entries and never

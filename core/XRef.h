@@ -11,6 +11,7 @@
 #include "Object.h"
 
 class FileStream;
+class GfxFontCache;
 
 struct XRefEntry {
   int offset;  // from the start of the document's data; -1: not supplied
@@ -53,6 +54,9 @@ public:
   // A number that no other table of the run has, for caches of what was
   // read through this table (an address may be reused by a later table).
   long long getSerial() const { return serial; }
+  // What the fonts of this document gave when they were built (GfxFont.h);
+  // made on first use, deleted with the table.
+  GfxFontCache *getFontCache();
 
 private:
   int readTrailer(FileStream *str);
@@ -71,6 +75,7 @@ private:
   long long fileLength;
   int fetchDepth;
   long long serial;
+  GfxFontCache *fontCache;  // owned, null until first used
 };
 
 // The open document's table; null while no document is open.
