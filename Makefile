@@ -5,7 +5,7 @@ JOBS ?= 2
 PREFIX ?= /usr/local
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all prereqs prereqs-test configure build run test bench install uninstall clean
+.PHONY: all prereqs prereqs-test configure build run test bench fuzz install uninstall clean
 
 all: build
 
@@ -34,6 +34,12 @@ bench:
 	cmake --build $(BUILD)-bench -j$(JOBS)
 	for b in $(BUILD)-bench/*_bench; do $$b; done
 
+# The libFuzzer targets of fuzz/ (clang with AddressSanitizer and
+# UndefinedBehaviorSanitizer) in $(BUILD)-fuzz; fuzz/run.sh runs them.
+fuzz:
+	cmake -S . -B $(BUILD)-fuzz -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON -DBUILD_FUZZ=ON -DBUILD_TESTS=OFF >/dev/null
+	cmake --build $(BUILD)-fuzz -j$(JOBS)
+
 # Installs both programs and the manual pages under $(DESTDIR)$(PREFIX); the
 # list of installed files (without DESTDIR) is kept in
 # $(BUILD)-install/install_manifest.txt; `make uninstall` with the same
@@ -49,4 +55,4 @@ uninstall:
 	rm -f $(BUILD)-install/install_manifest.txt
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-install
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-install $(BUILD)-fuzz

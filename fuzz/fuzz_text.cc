@@ -1,0 +1,31 @@
+// Fuzz target: a whole document through the text device, in layout order
+// and in raw order, all pages.
+#include <cstddef>
+#include <cstdint>
+
+#include "FuzzInput.h"
+#include "GString.h"
+#include "PDFDoc.h"
+#include "TextOutputDev.h"
+#include "XRef.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  quietErrors();
+  FuzzFile file(data, size);
+  if (!file.ok()) {
+    return 0;
+  }
+  xref = nullptr;
+  PDFDoc *doc = new PDFDoc(new GString(file.name().c_str()));
+  if (doc->isOk()) {
+    // Raw order for inputs with an odd length, so both layouts are reached.
+    TextOutputDev *out = new TextOutputDev((char *)"/dev/null", size % 3 == 1, size % 2 == 1);
+    if (out->isOk()) {
+      int n = doc->getNumPages();
+      doc->displayPages(out, 1, n < 64 ? n : 64, 72, 0);
+    }
+    delete out;
+  }
+  delete doc;
+  return 0;
+}
