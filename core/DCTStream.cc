@@ -1,5 +1,954 @@
+// DCTStream: the DCTDecode filter. Decodes baseline sequential JPEG data
+// (ITU-T T.81: Huffman coding, 8-bit samples, the first scan only) one row
+// of MCUs at a time, with an integer 8x8 inverse DCT, up-sampling by
+// replication and YCbCr/YCCK conversion in 16.16 fixed point. Progressive,
+// extended, lossless and arithmetic-coded frames are refused. Owns its
+// source stream.
 #include "DCTStream.h"
 
-DCTStream::DCTStream(Stream *strA) : FilterStream(strA) {}
+#include <cstring>
 
-void DCTStream::reset() { str->reset(); }
+#include "Error.h"
+#include "GString.h"
+#include "gmem.h"
+
+// ---- Tables ----
+
+// T.81 Figure A.6: natural (row-major) index of each position of the
+// zig-zag order
+static const int dctZigZag[64] = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+    12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+    35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+    58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+// Clipping to 0-255 of the values -256 to 511 (index value + 256); built by
+// the first DCTStream constructed.
+static Guchar dctClip[768];
+static GBool dctClipInit = gFalse;
+
+// The terms of the YCbCr conversion in 16.16 fixed point, by sample value
+// (the chroma samples less 128): 91881 Cr, -22553 Cb, -46802 Cr, 116130 Cb.
+static int crToR[256], cbToG[256], crToG[256], cbToB[256];
+
+static void initTables() {
+  for (int i = -256; i < 512; ++i) {
+    dctClip[i + 256] = (Guchar)(i < 0 ? 0 : i > 255 ? 255 : i);
+  }
+  for (int i = 0; i < 256; ++i) {
+    crToR[i] = 91881 * (i - 128);
+    cbToG[i] = -22553 * (i - 128);
+    crToG[i] = -46802 * (i - 128);
+    cbToB[i] = 116130 * (i - 128);
+  }
+  dctClipInit = gTrue;
+}
+
+static inline int clip(long long v) {
+  return (unsigned long long)(v + 256) < 768 ? dctClip[v + 256] : v < 0 ? 0 : 255;
+}
+
+// Why reading ahead in the entropy-coded data stopped.
+enum { dataStopNone, dataStopEOF, dataStopMarker };
+
+// Failure value of readHuffSym.
+static const int dctFail = 9999;
+
+// ---- Inverse DCT ----
+
+// Every intermediate value of the transform below stays within 32 bits when
+// no coefficient of the block exceeds this in magnitude (worked out by
+// interval arithmetic over the two passes); blocks with larger coefficients,
+// which only damaged data has, are transformed in 64 bits.
+static const int dctSmallCoef = 6400;
+
+// The one-dimensional transform of in[0], in[is], ... in[7 * is] into
+// out[0], out[os], ...: rows with P = 8, R = 128, S = 16; columns with
+// P = 12, R = 2048, S = 1. The flow graph is that of Loeffler, Ligtenberg and
+// Moschytz, with 12-bit constants.
+template <typename T, int P, int R, int S>
+static inline void idct1D(const T *in, int is, T *out, int os) {
+  T a0 = (5793 * in[0] + R) >> P;
+  T a4 = (5793 * in[4 * is] + R) >> P;
+  T a7 = (2896 * (in[is] - in[7 * is]) + R) >> P;
+  T a1 = (2896 * (in[is] + in[7 * is]) + R) >> P;
+  T a3 = S * in[3 * is];
+  T a5 = S * in[5 * is];
+  T a2 = in[2 * is];
+  T a6 = in[6 * is];
+
+  T b0 = (a0 + a4 + 1) >> 1;
+  T b4 = (a0 - a4 + 1) >> 1;
+  T b2 = (3784 * a2 + 1567 * a6 + R) >> P;
+  T b6 = (1567 * a2 - 3784 * a6 + R) >> P;
+  T b7 = (a7 + a5 + 1) >> 1;
+  T b5 = (a7 - a5 + 1) >> 1;
+  T b1 = (a1 + a3 + 1) >> 1;
+  T b3 = (a1 - a3 + 1) >> 1;
+
+  T c0 = (b0 + b2 + 1) >> 1;
+  T c3 = (b0 - b2 + 1) >> 1;
+  T c1 = (b4 + b6 + 1) >> 1;
+  T c2 = (b4 - b6 + 1) >> 1;
+  T c7 = (3406 * b1 + 2276 * b7 + 2048) >> 12;
+  T c4 = (3406 * b7 - 2276 * b1 + 2048) >> 12;
+  T c6 = (4017 * b5 + 799 * b3 + 2048) >> 12;
+  T c5 = (4017 * b3 - 799 * b5 + 2048) >> 12;
+
+  out[0] = c0 + c7;
+  out[7 * os] = c0 - c7;
+  out[os] = c1 + c6;
+  out[6 * os] = c1 - c6;
+  out[2 * os] = c2 + c5;
+  out[5 * os] = c2 - c5;
+  out[3 * os] = c3 + c4;
+  out[4 * os] = c3 - c4;
+}
+
+// What idct1D gives for every output when only in[0] is non-zero: every
+// other term of the flow graph rounds to 0.
+template <typename T, int P, int R>
+static inline T idctDCOnly(T i0) {
+  return (((((5793 * i0 + R) >> P) + 1) >> 1) + 1) >> 1;
+}
+
+// An output value of the column pass as a sample.
+template <typename T>
+static inline Guchar idctSample(T o) {
+  return (Guchar)clip(((o + 8) >> 4) + 128);
+}
+
+// The 8x8 inverse DCT of coefs (natural order) into 8 rows of 8 samples,
+// row r at out + r * stride. acZero: coefficients 1-63 are all 0.
+template <typename T>
+static void idct8x8(const int *coefs, GBool acZero, Guchar *out, int stride) {
+  if (acZero) {
+    Guchar s = idctSample<T>(idctDCOnly<T, 12, 2048>(idctDCOnly<T, 8, 128>(coefs[0])));
+    for (int r = 0; r < 8; ++r) {
+      memset(out + r * stride, s, 8);
+    }
+    return;
+  }
+  T in[64], tmp[64];
+  for (int i = 0; i < 64; ++i) {
+    in[i] = coefs[i];
+  }
+  int lowerRows = 0;  // some row below the first has a non-zero output
+  for (int r = 0; r < 8; ++r) {
+    const T *p = in + 8 * r;
+    T *q = tmp + 8 * r;
+    if ((p[1] | p[2] | p[3] | p[4] | p[5] | p[6] | p[7]) == 0) {
+      T v = idctDCOnly<T, 8, 128>(p[0]);
+      for (int k = 0; k < 8; ++k) {
+        q[k] = v;
+      }
+      if (v != 0 && r > 0) {
+        lowerRows = 1;
+      }
+    } else {
+      idct1D<T, 8, 128, 16>(p, 1, q, 1);
+      if (r > 0) {
+        lowerRows = 1;
+      }
+    }
+  }
+  if (!lowerRows) {
+    for (int k = 0; k < 8; ++k) {
+      Guchar s = idctSample<T>(idctDCOnly<T, 12, 2048>(tmp[k]));
+      for (int r = 0; r < 8; ++r) {
+        out[r * stride + k] = s;
+      }
+    }
+    return;
+  }
+  T res[64];
+  for (int k = 0; k < 8; ++k) {
+    idct1D<T, 12, 2048, 1>(tmp + k, 8, res + k, 8);
+  }
+  for (int r = 0; r < 8; ++r) {
+    for (int k = 0; k < 8; ++k) {
+      out[r * stride + k] = idctSample<T>(res[8 * r + k]);
+    }
+  }
+}
+
+// ---- Construction ----
+
+DCTStream::DCTStream(Stream *strA)
+    : FilterStream(strA), width(0), height(0), mcuWidth(0), mcuHeight(0), numComps(0),
+      colorXform(0), gotAdobeMarker(gFalse), restartInterval(0), numQuantTables(0),
+      numDCHuffTables(0), numACHuffTables(0), quantDefined(0), dcDefined(0), acDefined(0),
+      bufWidth(0), regularMCU(gTrue), y(0), dy(0), restartCtr(0), restartMarker(0xd0),
+      bitBuf(0), bitCnt(0), stop(dataStopNone), stopMarker(0), rawCount(0), fetched(0),
+      lineBuf(nullptr), outPtr(nullptr), outEnd(nullptr), lineEnd(nullptr) {
+  if (!dctClipInit) {
+    initTables();
+  }
+  memset(comps, 0, sizeof(comps));
+  memset(quantTables, 0, sizeof(quantTables));
+  memset(dcHuffTables, 0, sizeof(dcHuffTables));
+  memset(acHuffTables, 0, sizeof(acHuffTables));
+  memset(rowBuf, 0, sizeof(rowBuf));
+  memset(compBuf, 0, sizeof(compBuf));
+  memset(rawAfter, 0, sizeof(rawAfter));
+}
+
+DCTStream::~DCTStream() { freeBuffers(); }
+
+void DCTStream::freeBuffers() {
+  for (int c = 0; c < 4; ++c) {
+    gfree(compBuf[c]);
+    compBuf[c] = nullptr;
+    for (int r = 0; r < 32; ++r) {
+      rowBuf[c][r] = nullptr;
+    }
+  }
+  gfree(lineBuf);
+  lineBuf = nullptr;
+  outPtr = outEnd = lineEnd = nullptr;
+}
+
+void DCTStream::reset() {
+  str->reset();
+  freeBuffers();
+  bitBuf = 0;
+  bitCnt = 0;
+  stop = dataStopNone;
+  rawCount = 0;
+  fetched = 0;
+  if (!readHeader()) {
+    y = height;
+    return;
+  }
+  restartMarker = 0xd0;
+  restart();
+}
+
+GString *DCTStream::getPSFilter(const char *indent) {
+  GString *s = str->getPSFilter(indent);
+  if (s) {
+    s->append(indent)->append("<< >> /DCTDecode filter\n");
+  }
+  return s;
+}
+
+// ---- Delivering samples ----
+
+int DCTStream::getCharSlow() {
+  if (outPtr >= lineEnd && !fillLine()) {
+    return EOF;
+  }
+  int c = *outPtr++;
+  if (outPtr == lineEnd && y == height) {
+    // The image's last sample: the data must end with EOI.
+    if (dataMarker() != 0xd9) {
+      error(str->getPos(), "Bad DCT trailer");
+    }
+  }
+  return c;
+}
+
+int DCTStream::lookCharSlow() {
+  if (outPtr >= lineEnd && !fillLine()) {
+    return EOF;
+  }
+  return *outPtr;
+}
+
+// Makes image row y the current line (decoding the next MCU row when the
+// current one is used up), interleaving its components.
+GBool DCTStream::fillLine() {
+  if (y >= height) {
+    return gFalse;
+  }
+  if (dy >= mcuHeight) {
+    if (!readMCURow()) {
+      y = height;
+      return gFalse;
+    }
+    dy = 0;
+  }
+  Guchar *p = lineBuf;
+  if (colorXform && regularMCU && numComps >= 3) {
+    const Guchar *yRow = rowBuf[0][dy], *cbRow = rowBuf[1][dy], *crRow = rowBuf[2][dy];
+    if (numComps == 3) {
+      for (int x = 0; x < width; ++x, p += 3) {
+        int yv = (yRow[x] << 16) + 32768, cb = cbRow[x], cr = crRow[x];
+        p[0] = dctClip[((yv + crToR[cr]) >> 16) + 256];
+        p[1] = dctClip[((yv + cbToG[cb] + crToG[cr]) >> 16) + 256];
+        p[2] = dctClip[((yv + cbToB[cb]) >> 16) + 256];
+      }
+    } else {
+      const Guchar *kRow = rowBuf[3][dy];
+      for (int x = 0; x < width; ++x, p += 4) {
+        int yv = (yRow[x] << 16) + 32768, cb = cbRow[x], cr = crRow[x];
+        p[0] = (Guchar)(255 - dctClip[((yv + crToR[cr]) >> 16) + 256]);
+        p[1] = (Guchar)(255 - dctClip[((yv + cbToG[cb] + crToG[cr]) >> 16) + 256]);
+        p[2] = (Guchar)(255 - dctClip[((yv + cbToB[cb]) >> 16) + 256]);
+        p[3] = kRow[x];
+      }
+    }
+  } else if (numComps == 1) {
+    memcpy(p, rowBuf[0][dy], width);
+  } else {
+    for (int c = 0; c < numComps; ++c) {
+      const Guchar *src = rowBuf[c][dy];
+      for (int x = 0; x < width; ++x) {
+        p[x * numComps + c] = src[x];
+      }
+    }
+  }
+  ++y;
+  ++dy;
+  outPtr = lineBuf;
+  lineEnd = lineBuf + (long)width * numComps;
+  outEnd = y == height ? lineEnd - 1 : lineEnd;
+  return gTrue;
+}
+
+// ---- Header ----
+
+// Skips to the next marker and returns its code, or -1 at the end.
+int DCTStream::readMarker() {
+  int c;
+  do {
+    do {
+      c = str->getChar();
+    } while (c != 0xff && c != EOF);
+    if (c == EOF) {
+      return EOF;
+    }
+    do {
+      c = str->getChar();
+    } while (c == 0xff);
+  } while (c == 0x00);
+  return c;
+}
+
+int DCTStream::read16() {
+  int c1 = str->getChar();
+  if (c1 == EOF) {
+    return EOF;
+  }
+  int c2 = str->getChar();
+  if (c2 == EOF) {
+    return EOF;
+  }
+  return (c1 << 8) | c2;
+}
+
+GBool DCTStream::readHeader() {
+  width = height = numComps = 0;
+  numQuantTables = numDCHuffTables = numACHuffTables = 0;
+  colorXform = 0;
+  gotAdobeMarker = gFalse;
+  restartInterval = 0;
+  // A table that no segment of this data defines reads as zeros; the scan
+  // may not use one (finishHeader).
+  quantDefined = dcDefined = acDefined = 0;
+  memset(quantTables, 0, sizeof(quantTables));
+  memset(dcHuffTables, 0, sizeof(dcHuffTables));
+  memset(acHuffTables, 0, sizeof(acHuffTables));
+  for (;;) {
+    int c = readMarker();
+    switch (c) {
+    case 0xd8:  // SOI
+      break;
+    case 0xc0:  // SOF0
+      if (!readFrameInfo()) {
+        return gFalse;
+      }
+      break;
+    case 0xc4:  // DHT
+      if (!readHuffmanTables()) {
+        return gFalse;
+      }
+      break;
+    case 0xdb:  // DQT
+      if (!readQuantTables()) {
+        return gFalse;
+      }
+      break;
+    case 0xdd:  // DRI
+      if (!readRestartInterval()) {
+        return gFalse;
+      }
+      break;
+    case 0xee:  // APP14
+      if (!readAdobeMarker()) {
+        return gFalse;
+      }
+      break;
+    case 0xda:  // SOS
+      return readScanInfo() && finishHeader();
+    case EOF:
+      error(str->getPos(), "Bad DCT header");
+      return gFalse;
+    default:
+      if (c >= 0xe0) {
+        // APPn, COM, ...: skipped
+        int n = read16() - 2;
+        for (int i = 0; i < n && str->getChar() != EOF; ++i) {
+        }
+      } else {
+        error(str->getPos(), "Unknown DCT marker <%02x>", c);
+        return gFalse;
+      }
+      break;
+    }
+  }
+}
+
+GBool DCTStream::readFrameInfo() {
+  read16();  // length
+  int prec = str->getChar();
+  if (prec != 8) {
+    error(str->getPos(), "Bad DCT precision %d", prec);
+    return gFalse;
+  }
+  height = read16();
+  width = read16();
+  numComps = str->getChar();
+  // At most 4 components fit comps; a size of 0 (to be set by a DNL
+  // segment) is not supported.
+  if (width <= 0 || height <= 0 || numComps < 1 || numComps > 4) {
+    error(str->getPos(), "Bad DCT header");
+    return gFalse;
+  }
+  for (int i = 0; i < numComps; ++i) {
+    DCTComponentInfo *ci = &comps[i];
+    ci->id = str->getChar();
+    int s = str->getChar();
+    ci->hSample = (s >> 4) & 0x0f;
+    ci->vSample = s & 0x0f;
+    ci->quantTable = str->getChar();
+    ci->inScan = 0;
+    ci->dcHuffTable = ci->acHuffTable = 0;
+    ci->prevDC = 0;
+    // Factors of 1-4 keep an MCU within 32 rows and columns per component.
+    if (ci->hSample < 1 || ci->hSample > 4 || ci->vSample < 1 || ci->vSample > 4) {
+      error(str->getPos(), "Bad DCT header");
+      return gFalse;
+    }
+    if (ci->quantTable < 0 || ci->quantTable > 3) {
+      error(str->getPos(), "Bad DCT quantization table");
+      return gFalse;
+    }
+  }
+  return gTrue;
+}
+
+GBool DCTStream::readHuffmanTables() {
+  int length = read16() - 2;
+  while (length > 0) {
+    int index = str->getChar();
+    if ((index & 0x0f) >= 4) {
+      error(str->getPos(), "Bad DCT Huffman table");
+      return gFalse;
+    }
+    DCTHuffTable *tbl;
+    if (index & 0x10) {
+      index &= 0x0f;
+      if (index >= numACHuffTables) {
+        numACHuffTables = index + 1;
+      }
+      acDefined |= 1 << index;
+      tbl = &acHuffTables[index];
+    } else {
+      index &= 0x0f;
+      if (index >= numDCHuffTables) {
+        numDCHuffTables = index + 1;
+      }
+      dcDefined |= 1 << index;
+      tbl = &dcHuffTables[index];
+    }
+    int total = 0, code = 0;
+    for (int len = 1; len <= 16; ++len) {
+      int c = str->getChar();
+      if (c == EOF) {
+        error(str->getPos(), "Bad DCT header");
+        return gFalse;
+      }
+      tbl->firstSym[len] = (Guchar)total;
+      tbl->firstCode[len] = (Gushort)code;
+      tbl->numCodes[len] = (Gushort)c;
+      code = (code + c) << 1;
+      total += c;
+    }
+    // A symbol is a byte: more than 256 codes cannot all have one.
+    if (total > 256) {
+      error(str->getPos(), "Bad DCT Huffman table");
+      return gFalse;
+    }
+    for (int i = 0; i < total; ++i) {
+      tbl->sym[i] = (Guchar)str->getChar();
+    }
+    // The look-up table gives for each run of dctLookupBits bits what
+    // bit-by-bit decoding finds in its first 1..dctLookupBits bits.
+    for (int v = 0; v < (1 << dctLookupBits); ++v) {
+      tbl->lookup[v] = 0;
+      for (int len = 1; len <= dctLookupBits; ++len) {
+        int d = (v >> (dctLookupBits - len)) - tbl->firstCode[len];
+        if (d >= 0 && d < tbl->numCodes[len]) {
+          tbl->lookup[v] = (Gushort)((len << 8) | tbl->sym[tbl->firstSym[len] + d]);
+          break;
+        }
+      }
+    }
+    length -= 17 + total;
+  }
+  return gTrue;
+}
+
+GBool DCTStream::readQuantTables() {
+  int length = read16() - 2;
+  while (length > 0) {
+    int index = str->getChar();
+    if ((index & 0xf0) || index >= 4) {
+      error(str->getPos(), "Bad DCT quantization table");
+      return gFalse;
+    }
+    for (int i = 0; i < 64; ++i) {
+      quantTables[index][dctZigZag[i]] = (Guchar)str->getChar();
+    }
+    if (index == numQuantTables) {
+      numQuantTables = index + 1;
+    }
+    quantDefined |= 1 << index;
+    length -= 65;
+  }
+  return gTrue;
+}
+
+GBool DCTStream::readRestartInterval() {
+  if (read16() != 4) {
+    error(str->getPos(), "Bad DCT restart interval");
+    return gFalse;
+  }
+  restartInterval = read16();
+  return gTrue;
+}
+
+GBool DCTStream::readAdobeMarker() {
+  char buf[12];
+  if (read16() != 14) {
+    error(str->getPos(), "Bad DCT Adobe APP14 marker");
+    return gFalse;
+  }
+  for (int i = 0; i < 12; ++i) {
+    int c = str->getChar();
+    if (c == EOF) {
+      error(str->getPos(), "Bad DCT Adobe APP14 marker");
+      return gFalse;
+    }
+    buf[i] = (char)c;
+  }
+  if (strncmp(buf, "Adobe", 5)) {
+    error(str->getPos(), "Bad DCT Adobe APP14 marker");
+    return gFalse;
+  }
+  colorXform = buf[11] & 0xff;
+  gotAdobeMarker = gTrue;
+  return gTrue;
+}
+
+GBool DCTStream::readScanInfo() {
+  int length = read16();
+  int n = str->getChar();
+  if (length != 2 * n + 6) {
+    error(str->getPos(), "Bad DCT scan info block");
+    return gFalse;
+  }
+  for (int i = 0; i < n; ++i) {
+    int id = str->getChar();
+    int j;
+    for (j = 0; j < numComps; ++j) {
+      if (id == comps[j].id) {
+        break;
+      }
+    }
+    if (j == numComps) {
+      error(str->getPos(), "Bad DCT component ID in scan info block");
+      return gFalse;
+    }
+    comps[j].inScan = 1;
+    int c = str->getChar();
+    comps[j].dcHuffTable = (c >> 4) & 0x0f;
+    comps[j].acHuffTable = c & 0x0f;
+  }
+  // spectral selection, successive approximation
+  str->getChar();
+  str->getChar();
+  str->getChar();
+  return gTrue;
+}
+
+GBool DCTStream::finishHeader() {
+  if (numComps == 0) {
+    // a scan before any frame
+    error(str->getPos(), "Bad DCT header");
+    return gFalse;
+  }
+  // Every component is decoded, so every table it selects must exist.
+  for (int i = 0; i < numComps; ++i) {
+    DCTComponentInfo *ci = &comps[i];
+    if (ci->dcHuffTable > 3 || ci->acHuffTable > 3 || !((dcDefined >> ci->dcHuffTable) & 1) ||
+        !((acDefined >> ci->acHuffTable) & 1)) {
+      error(str->getPos(), "Bad DCT Huffman table");
+      return gFalse;
+    }
+    if (!((quantDefined >> ci->quantTable) & 1)) {
+      error(str->getPos(), "Bad DCT quantization table");
+      return gFalse;
+    }
+  }
+
+  int maxH = comps[0].hSample, maxV = comps[0].vSample;
+  int minH = maxH, minV = maxV;
+  for (int i = 1; i < numComps; ++i) {
+    maxH = comps[i].hSample > maxH ? comps[i].hSample : maxH;
+    maxV = comps[i].vSample > maxV ? comps[i].vSample : maxV;
+    minH = comps[i].hSample < minH ? comps[i].hSample : minH;
+    minV = comps[i].vSample < minV ? comps[i].vSample : minV;
+  }
+  regularMCU = gTrue;
+  mcuWidth = (maxH / minH) * 8;
+  mcuHeight = (maxV / minV) * 8;
+  for (int i = 0; i < numComps; ++i) {
+    comps[i].hSample /= minH;
+    comps[i].vSample /= minV;
+    int hs = mcuWidth / comps[i].hSample, vs = mcuHeight / comps[i].vSample;
+    if (hs * comps[i].hSample != mcuWidth || vs * comps[i].vSample != mcuHeight || hs % 8 ||
+        vs % 8) {
+      regularMCU = gFalse;
+    }
+  }
+
+  bufWidth = ((width + mcuWidth - 1) / mcuWidth) * mcuWidth;
+  for (int i = 0; i < numComps; ++i) {
+    // Zeroed: samples that irregular sampling factors leave unwritten
+    // read as 0.
+    compBuf[i] = (Guchar *)gmalloc(mcuHeight * bufWidth);
+    memset(compBuf[i], 0, (size_t)mcuHeight * bufWidth);
+    for (int r = 0; r < mcuHeight; ++r) {
+      rowBuf[i][r] = compBuf[i] + r * bufWidth;
+    }
+  }
+  lineBuf = (Guchar *)gmalloc(width * numComps);
+
+  if (!gotAdobeMarker && numComps == 3 && comps[0].id == 1 && comps[1].id == 2 &&
+      comps[2].id == 3) {
+    colorXform = 1;
+  }
+  y = 0;
+  dy = mcuHeight;
+  return gTrue;
+}
+
+// ---- Entropy-coded data ----
+
+void DCTStream::restart() {
+  // the rest of the current byte
+  int drop = bitCnt & 7;
+  bitBuf <<= drop;
+  bitCnt -= drop;
+  restartCtr = restartInterval;
+  for (int i = 0; i < numComps; ++i) {
+    comps[i].prevDC = 0;
+  }
+}
+
+GBool DCTStream::readMCURow() {
+  int coefs[64];
+  Guchar block[64];
+  for (int x1 = 0; x1 < width; x1 += mcuWidth) {
+    if (restartInterval > 0 && restartCtr == 0) {
+      int c = dataMarker();
+      if (c != restartMarker) {
+        error(str->getPos(), "Bad DCT data: incorrect restart marker");
+        return gFalse;
+      }
+      if (++restartMarker == 0xd8) {
+        restartMarker = 0xd0;
+      }
+      restart();
+    }
+    for (int cc = 0; cc < numComps; ++cc) {
+      DCTComponentInfo *ci = &comps[cc];
+      int hs = mcuWidth / ci->hSample, vs = mcuHeight / ci->vSample;
+      int hr = hs / 8, vr = vs / 8;
+      for (int y2 = 0; y2 < mcuHeight; y2 += vs) {
+        for (int x2 = 0; x2 < mcuWidth; x2 += hs) {
+          GBool big, acZero;
+          if (!readDataUnit(ci, coefs, &big, &acZero)) {
+            return gFalse;
+          }
+          if (regularMCU && hr == 1 && vr == 1) {
+            Guchar *dst = rowBuf[cc][y2] + x1 + x2;
+            if (big) {
+              idct8x8<long long>(coefs, acZero, dst, bufWidth);
+            } else {
+              idct8x8<int>(coefs, acZero, dst, bufWidth);
+            }
+            continue;
+          }
+          if (big) {
+            idct8x8<long long>(coefs, acZero, block, 8);
+          } else {
+            idct8x8<int>(coefs, acZero, block, 8);
+          }
+          if (regularMCU) {
+            for (int r = 0; r < 8; ++r) {
+              for (int j = 0; j < vr; ++j) {
+                Guchar *dst = rowBuf[cc][y2 + r * vr + j] + x1 + x2;
+                const Guchar *src = block + 8 * r;
+                for (int k = 0; k < 8; ++k) {
+                  memset(dst + k * hr, src[k], hr);
+                }
+              }
+            }
+          } else {
+            // Blocks may reach past the MCU: what falls outside the row
+            // buffer is dropped.
+            for (int r = 0; r < 8; ++r) {
+              for (int j = 0; j < vr; ++j) {
+                int row = y2 + r * vr + j;
+                if (row >= mcuHeight) {
+                  continue;
+                }
+                for (int k = 0; k < 8; ++k) {
+                  for (int i = 0; i < hr; ++i) {
+                    int col = x1 + x2 + k * hr + i;
+                    if (col < bufWidth) {
+                      rowBuf[cc][row][col] = block[8 * r + k];
+                    }
+                  }
+                }
+              }
+            }
+          }
+        }
+      }
+    }
+    --restartCtr;
+    if (colorXform && !regularMCU) {
+      colorConvertMCU(x1);
+    }
+  }
+  return gTrue;
+}
+
+// YCbCr to RGB (3 components) or YCCK to CMYK (4 components) in the row
+// buffer, for the MCU at column x1. Regular frames are converted as their
+// rows are delivered instead (fillLine), with the same arithmetic.
+void DCTStream::colorConvertMCU(int x1) {
+  if (numComps != 3 && numComps != 4) {
+    return;
+  }
+  for (int r = 0; r < mcuHeight; ++r) {
+    Guchar *p0 = rowBuf[0][r], *p1 = rowBuf[1][r], *p2 = rowBuf[2][r];
+    for (int x = x1; x < x1 + mcuWidth; ++x) {
+      int yv = (p0[x] << 16) + 32768, cb = p1[x], cr = p2[x];
+      int rv = dctClip[((yv + crToR[cr]) >> 16) + 256];
+      int gv = dctClip[((yv + cbToG[cb] + crToG[cr]) >> 16) + 256];
+      int bv = dctClip[((yv + cbToB[cb]) >> 16) + 256];
+      if (numComps == 4) {
+        rv = 255 - rv;
+        gv = 255 - gv;
+        bv = 255 - bv;
+      }
+      p0[x] = (Guchar)rv;
+      p1[x] = (Guchar)gv;
+      p2[x] = (Guchar)bv;
+    }
+  }
+}
+
+// Decodes one data unit into coefs (dequantised, natural order). big: some
+// coefficient exceeds dctSmallCoef in magnitude; acZero: coefficients 1-63
+// are all 0.
+GBool DCTStream::readDataUnit(DCTComponentInfo *ci, int *coefs, GBool *big, GBool *acZero) {
+  const DCTHuffTable *dcTable = &dcHuffTables[ci->dcHuffTable];
+  const DCTHuffTable *acTable = &acHuffTables[ci->acHuffTable];
+  const Guchar *quant = quantTables[ci->quantTable];
+
+  int s = readHuffSym(dcTable);
+  if (s == dctFail) {
+    return gFalse;
+  }
+  // 8-bit samples have DC differences of at most 11 bits; a size above 16
+  // cannot be read into a coefficient.
+  if (s > 16) {
+    error(dataPos(), "Bad Huffman code in DCT stream");
+    return gFalse;
+  }
+  int amp = 0;
+  if (s > 0 && !readAmp(s, &amp)) {
+    return gFalse;
+  }
+  // Damaged data may drive the predictor without bound: it wraps.
+  ci->prevDC = (int)((unsigned)ci->prevDC + (unsigned)amp);
+  memset(coefs, 0, 64 * sizeof(int));
+  long long dc = (long long)ci->prevDC * quant[0];
+  coefs[0] = (int)(unsigned)dc;
+  *big = dc > dctSmallCoef || dc < -dctSmallCoef || (long long)coefs[0] != dc;
+  *acZero = gTrue;
+
+  for (int i = 1; i <= 63;) {
+    int run = 0, c;
+    while ((c = readHuffSym(acTable)) == 0xf0 && run <= 47) {
+      run += 16;
+    }
+    if (c == dctFail) {
+      return gFalse;
+    }
+    if (c == 0) {
+      break;  // end of block
+    }
+    run += c >> 4;
+    if (!readAmp(c & 0x0f, &amp)) {
+      return gFalse;
+    }
+    i += run;
+    // A run may not carry the position past the last coefficient.
+    if (i > 63) {
+      error(dataPos(), "Bad Huffman code in DCT stream");
+      return gFalse;
+    }
+    int k = dctZigZag[i];
+    int v = amp * quant[k];
+    coefs[k] = v;
+    if (v > dctSmallCoef || v < -dctSmallCoef) {
+      *big = gTrue;
+    }
+    if (v != 0) {
+      *acZero = gFalse;
+    }
+    ++i;
+  }
+  return gTrue;
+}
+
+// Reads data bytes ahead into bitBuf, unstuffing 0xFF 0x00, until it holds
+// more than 56 bits or something stops it.
+void DCTStream::fillBits() {
+  while (bitCnt <= 56 && stop == dataStopNone) {
+    int c = str->getChar();
+    if (c == EOF) {
+      stop = dataStopEOF;
+      return;
+    }
+    ++rawCount;
+    if (c == 0xff) {
+      int c2;
+      do {
+        c2 = str->getChar();
+        if (c2 != EOF) {
+          ++rawCount;
+        }
+      } while (c2 == 0xff);
+      if (c2 != 0x00) {
+        stop = dataStopMarker;
+        stopMarker = c2;
+        return;
+      }
+    }
+    bitBuf |= (unsigned long long)c << (56 - bitCnt);
+    bitCnt += 8;
+    rawAfter[fetched & 15] = rawCount;
+    ++fetched;
+  }
+}
+
+// The bits ran out: at a marker (or a 0xFF at the end) this is reported; at
+// the end of the data it is not.
+GBool DCTStream::bitsFailed() {
+  bitBuf = 0;
+  bitCnt = 0;
+  if (stop == dataStopMarker) {
+    error(str->getPos(), "Bad DCT data: missing 00 after ff");
+  }
+  return gFalse;
+}
+
+// The source position just past the last data byte whose bits have been
+// used, where a decoder reading one byte at a time would stand.
+int DCTStream::dataPos() {
+  int started = fetched - bitCnt / 8;
+  int after = started > 0 ? rawAfter[(started - 1) & 15] : 0;
+  return str->getPos() - (rawCount - after);
+}
+
+// The next marker after the data decoded so far (the bytes read ahead are
+// entropy-coded data, which a search for a marker skips).
+int DCTStream::dataMarker() {
+  bitBuf = 0;
+  bitCnt = 0;
+  int s = stop;
+  stop = dataStopNone;
+  if (s == dataStopMarker) {
+    return stopMarker;
+  }
+  return readMarker();
+}
+
+int DCTStream::readHuffSym(const DCTHuffTable *table) {
+  if (bitCnt < 16) {
+    fillBits();
+  }
+  if (bitCnt >= 16) {
+    int e = table->lookup[bitBuf >> (64 - dctLookupBits)];
+    if (e) {
+      int len = e >> 8;
+      bitBuf <<= len;
+      bitCnt -= len;
+      return e & 0xff;
+    }
+    for (int len = dctLookupBits + 1; len <= 16; ++len) {
+      int d = (int)(bitBuf >> (64 - len)) - table->firstCode[len];
+      if (d >= 0 && d < table->numCodes[len]) {
+        bitBuf <<= len;
+        bitCnt -= len;
+        return table->sym[table->firstSym[len] + d];
+      }
+    }
+    bitBuf <<= 16;
+    bitCnt -= 16;
+    error(dataPos(), "Bad Huffman code in DCT stream");
+    return dctFail;
+  }
+  // Fewer than 16 bits before the data stops: one bit at a time.
+  for (int len = 1; len <= bitCnt; ++len) {
+    int d = (int)(bitBuf >> (64 - len)) - table->firstCode[len];
+    if (d >= 0 && d < table->numCodes[len]) {
+      bitBuf <<= len;
+      bitCnt -= len;
+      return table->sym[table->firstSym[len] + d];
+    }
+  }
+  bitsFailed();
+  return dctFail;
+}
+
+// Reads an n-bit amplitude (n <= 16) into *amp, extended to its signed
+// value (T.81 F.2.2.1, EXTEND).
+GBool DCTStream::readAmp(int n, int *amp) {
+  if (n == 0) {
+    *amp = 0;
+    return gTrue;
+  }
+  if (bitCnt < n) {
+    fillBits();
+    if (bitCnt < n) {
+      return bitsFailed();
+    }
+  }
+  int a = (int)(bitBuf >> (64 - n));
+  bitBuf <<= n;
+  bitCnt -= n;
+  if (a < (1 << (n - 1))) {
+    a -= (1 << n) - 1;
+  }
+  *amp = a;
+  return gTrue;
+}

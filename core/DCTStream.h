@@ -3,19 +3,131 @@
 
 #include "Stream.h"
 
-// The DCTDecode filter: baseline JPEG data. Owns its source stream.
+// Codes of up to this many bits are found with one table look-up; longer
+// codes go on bit by bit from there.
+static const int dctLookupBits = 9;
+
+// One Huffman table: the canonical code ranges of each code length (index
+// 1-16) and the symbols in code order.
+struct DCTHuffTable {
+  Guchar firstSym[17];   // index into sym of the first symbol of each length
+  Gushort firstCode[17]; // first canonical code of each length
+  Gushort numCodes[17];  // number of codes of each length
+  Guchar sym[256];
+  // Indexed by the next dctLookupBits bits: (length << 8) | symbol of the
+  // code of at most dctLookupBits bits that bit-by-bit decoding finds in
+  // them, or 0 when it needs more bits.
+  Gushort lookup[1 << dctLookupBits];
+};
+
+// One component of the frame.
+struct DCTComponentInfo {
+  int id;
+  int inScan;             // named in the scan header
+  int hSample, vSample;   // sampling factors (divided by the frame's smallest)
+  int quantTable;         // 0-3
+  int dcHuffTable, acHuffTable; // 0-3
+  int prevDC;             // DC predictor
+};
+
+// The DCTDecode filter: baseline sequential JPEG data (Huffman-coded, 8-bit
+// samples), delivered as rows of pixels with numComps interleaved bytes each.
+// Holds one row of MCUs in memory. Owns its source stream.
 class DCTStream : public FilterStream {
 public:
   // Takes ownership of str.
   explicit DCTStream(Stream *str);
+  ~DCTStream() override;
   FilterKind getKind() override { return filterDCT; }
+  // Resets the source and reads the header up to the start of the scan; a
+  // bad header leaves the stream empty.
   void reset() override;
-  int getChar() override { return EOF; }
-  int lookChar() override { return EOF; }
-  GString *getPSFilter(const char *) override { return nullptr; }
+  int getChar() override { return outPtr < outEnd ? *outPtr++ : getCharSlow(); }
+  int lookChar() override { return outPtr < outEnd ? *outPtr : lookCharSlow(); }
+  // The source's filter text and this filter's; null when the source has none.
+  GString *getPSFilter(const char *indent) override;
   GBool isBinary(GBool = gTrue) override { return str->isBinary(gTrue); }
   // The stream that feeds the decoder: the undecoded JPEG data.
   Stream *getRawStream() { return str; }
+
+private:
+  int getCharSlow();
+  int lookCharSlow();
+  GBool fillLine();
+  void freeBuffers();
+
+  // Header
+  GBool readHeader();
+  GBool readFrameInfo();
+  GBool readHuffmanTables();
+  GBool readQuantTables();
+  GBool readRestartInterval();
+  GBool readAdobeMarker();
+  GBool readScanInfo();
+  GBool finishHeader();
+  int readMarker();
+  int read16();
+
+  // Entropy-coded data
+  void restart();
+  GBool readMCURow();
+  void colorConvertMCU(int x1);
+  GBool readDataUnit(DCTComponentInfo *ci, int *coefs, GBool *big, GBool *acZero);
+  int readHuffSym(const DCTHuffTable *table);
+  GBool readAmp(int n, int *amp);
+  void fillBits();
+  GBool bitsFailed();
+  int dataMarker();
+  int dataPos();
+
+  int width, height;
+  int mcuWidth, mcuHeight;
+  DCTComponentInfo comps[4];
+  int numComps;
+  int colorXform;
+  GBool gotAdobeMarker;
+  int restartInterval;
+  Guchar quantTables[4][64];  // natural (row-major) order
+  int numQuantTables;
+  DCTHuffTable dcHuffTables[4];
+  DCTHuffTable acHuffTables[4];
+  int numDCHuffTables, numACHuffTables;
+  // Tables that a segment has defined since the last reset: bit n for
+  // table n.
+  int quantDefined, dcDefined, acDefined;
+  int bufWidth;               // width raised to a whole number of MCUs
+  Guchar *rowBuf[4][32];      // one MCU row: mcuHeight rows of bufWidth bytes
+  Guchar *compBuf[4];         // the storage behind each component's rows
+  // Every component's blocks tile its MCU exactly; otherwise samples that
+  // fall outside the row buffer are dropped and colours are converted in
+  // the buffer MCU by MCU.
+  GBool regularMCU;
+  int y, dy;                  // next image row to deliver; its row in the MCU row
+  int restartCtr;
+  int restartMarker;
+
+  // Bits read ahead from the source: bitCnt valid bits, the next one in
+  // bit 63. Reading ahead stops at a marker, at a 0xFF byte not followed by
+  // 0x00, or at the end of the data (stop, below); the source is then just
+  // past what stopped it, as a decoder that takes one bit at a time would
+  // leave it when it needs the bits behind.
+  unsigned long long bitBuf;
+  int bitCnt;
+  int stop;                   // 0: more data; dataStop* otherwise
+  int stopMarker;             // the marker code that stopped the reading
+  // Source bytes taken by the bit reader, and after each of the last 16
+  // data bytes read ahead, the count at that byte's end (for the position
+  // of a message).
+  int rawCount;
+  int rawAfter[16];
+  int fetched;
+
+  // One delivered row of interleaved (and colour-converted) samples.
+  Guchar *lineBuf;
+  Guchar *outPtr;
+  Guchar *outEnd;             // outPtr may run fast up to here
+  Guchar *lineEnd;            // the end of the row; the image's last byte
+                              //   goes through getCharSlow (trailer check)
 };
 
 #endif
