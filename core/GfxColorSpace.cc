@@ -49,6 +49,7 @@ GfxColorSpace::GfxColorSpace(GfxColorMode mode1) {
   mode = mode1;
   indexed = gFalse;
   numComps = numCompsOfMode(mode);
+  colorants = 0;
   indexHigh = 0;
   lookup = nullptr;
   ok = gTrue;
@@ -61,12 +62,30 @@ GfxColorSpace::GfxColorSpace(Object *colorSpace) {
   mode = colorModeGray;
   indexed = gFalse;
   numComps = 1;
+  colorants = 0;
   indexHigh = 0;
   lookup = nullptr;
   ok = gTrue;
+  GBool badColorants = gFalse;
 
   // Separation and DeviceN: the alternate space, behind a tint transform.
+  // An image in such a space has one component per colourant: one for
+  // Separation, one per name of the DeviceN names array.
   if (arrayStartsWith(colorSpace, "Separation", "DeviceN")) {
+    if (arrayStartsWith(colorSpace, "Separation")) {
+      colorants = 1;
+    } else {
+      arrayElem(colorSpace, 1, &obj);
+      if (obj.isArray() && obj.arrayGetLength() >= 1 &&
+          obj.arrayGetLength() <= maxColorants) {
+        colorants = obj.arrayGetLength();
+      } else {
+        // Without names there is no component count; more than PDF's
+        // limit of 32 colourants is not a usable space either.
+        badColorants = gTrue;
+      }
+      obj.free();
+    }
     arrayElem(colorSpace, 2, &work);
     arrayElem(colorSpace, 3, &obj);
     func = new Function(&obj);
@@ -91,6 +110,9 @@ GfxColorSpace::GfxColorSpace(Object *colorSpace) {
   } else if (work.isArray()) {
     setMode(&work);
   } else {
+    ok = gFalse;
+  }
+  if (badColorants) {
     ok = gFalse;
   }
 
@@ -153,6 +175,7 @@ GfxColorSpace::GfxColorSpace(GfxColorSpace *colorSpace) {
   mode = colorSpace->mode;
   indexed = colorSpace->indexed;
   numComps = colorSpace->numComps;
+  colorants = colorSpace->colorants;
   indexHigh = colorSpace->indexHigh;
   if (indexed && colorSpace->lookup) {
     lookup = (Guchar *)gmalloc((indexHigh + 1) * 4);
@@ -268,7 +291,9 @@ GfxImageColorMap::GfxImageColorMap(int bits1, Object *decode, GfxColorSpace *col
   colorSpace = colorSpace1;
   bits = bits1;
   mode = colorSpace->getMode();
+  modeComps = numCompsOfMode(mode);
   indexed = gFalse;
+  rgbTable = gFalse;
   nComps = colorSpace->getNumPixelComps();
   lookup = nullptr;
   lookupEntries = 0;
@@ -290,7 +315,10 @@ GfxImageColorMap::GfxImageColorMap(int bits1, Object *decode, GfxColorSpace *col
     maxPixel = colorSpace->getIndexHigh();
   }
 
-  // No object at all counts as the null object.
+  // No object at all counts as the null object. Only the first four
+  // components' decode values are kept: no colour model reads more (the
+  // components of a DeviceN image beyond its alternate space's are not
+  // used), while every pair is still checked.
   if (!decode || decode->isNull() || decode->isNone()) {
     if (colorSpace->isIndexed()) {
       indexed = gTrue;
@@ -299,8 +327,8 @@ GfxImageColorMap::GfxImageColorMap(int bits1, Object *decode, GfxColorSpace *col
       decodeRange[0] = maxPixel;
     } else {
       indexed = gFalse;
-      nComps = colorSpace->getNumColorComps();
-      for (int i = 0; i < nComps; ++i) {
+      nComps = colorSpace->getNumPixelComps();
+      for (int i = 0; i < nComps && i < 4; ++i) {
         decodeLow[i] = 0;
         decodeRange[i] = 1;
       }
@@ -313,28 +341,34 @@ GfxImageColorMap::GfxImageColorMap(int bits1, Object *decode, GfxColorSpace *col
     }
     indexed = colorSpace->isIndexed();
     for (int i = 0; i < nComps; ++i) {
-      Object obj;
-      decode->arrayGet(2 * i, &obj);
-      if (!obj.isNum()) {
-        obj.free();
+      Object lowObj, highObj;
+      decode->arrayGet(2 * i, &lowObj);
+      decode->arrayGet(2 * i + 1, &highObj);
+      GBool nums = lowObj.isNum() && highObj.isNum();
+      if (nums && i < 4) {
+        decodeLow[i] = lowObj.getNum();
+        decodeRange[i] = highObj.getNum() - decodeLow[i];
+      }
+      lowObj.free();
+      highObj.free();
+      if (!nums) {
         ok = gFalse;
         return;
       }
-      decodeLow[i] = obj.getNum();
-      obj.free();
-      decode->arrayGet(2 * i + 1, &obj);
-      if (!obj.isNum()) {
-        obj.free();
-        ok = gFalse;
-        return;
-      }
-      decodeRange[i] = obj.getNum() - decodeLow[i];
-      obj.free();
     }
   } else {
     ok = gFalse;
     return;
   }
+
+  // A Separation image (or a DeviceN image of one colourant) whose tint
+  // function can run: each sample value goes through the function into
+  // the alternate space, once per table entry. Without such a function the
+  // components stand for the alternate space's first components.
+  Function *func = colorSpace->getFunction();
+  GBool tinted = !indexed && func && func->getInputSize() == 1 && nComps == 1 &&
+                 colorSpace->getNumColorants() == 1;
+  rgbTable = indexed || tinted;
 
   // The table has an entry for every byte value too, so that getColor can
   // index it with any sample without a check: values above maxPixel
@@ -344,11 +378,11 @@ GfxImageColorMap::GfxImageColorMap(int bits1, Object *decode, GfxColorSpace *col
   // nearest entry the image defines.
   lookupEntries = maxPixel + 1 < 256 ? 256 : maxPixel + 1;
   lookup = (double(*)[4])gmalloc(lookupEntries * (int)sizeof(*lookup));
-  if (indexed) {
+  if (rgbTable) {
     double x[4] = {0, 0, 0, 0};
     GfxColor color;
     for (int i = 0; i <= maxPixel; ++i) {
-      x[0] = i;
+      x[0] = indexed ? i : decodeLow[0] + (i * decodeRange[0]) / maxPixel;
       colorSpace->getColor(x, &color);
       lookup[i][0] = color.getR();
       lookup[i][1] = color.getG();
@@ -377,20 +411,28 @@ void GfxImageColorMap::getColor(Guchar *x, GfxColor *color) {
     color->setGray(0);
     return;
   }
-  if (indexed) {
+  if (rgbTable) {
     double *p = lookup[x[0]];
     color->setRGB(p[0], p[1], p[2]);
     return;
   }
+  // Component j of the device model comes from sample j; a Separation or
+  // DeviceN image with fewer samples than the model has components leaves
+  // the missing ones 0.
+  double v[4] = {0, 0, 0, 0};
+  int n = nComps < modeComps ? nComps : modeComps;
+  for (int j = 0; j < n; ++j) {
+    v[j] = lookup[x[j]][j];
+  }
   switch (mode) {
   case colorModeGray:
-    color->setGray(lookup[x[0]][0]);
+    color->setGray(v[0]);
     break;
   case colorModeCMYK:
-    color->setCMYK(lookup[x[0]][0], lookup[x[1]][1], lookup[x[2]][2], lookup[x[3]][3]);
+    color->setCMYK(v[0], v[1], v[2], v[3]);
     break;
   case colorModeRGB:
-    color->setRGB(lookup[x[0]][0], lookup[x[1]][1], lookup[x[2]][2]);
+    color->setRGB(v[0], v[1], v[2]);
     break;
   }
 }

@@ -71,8 +71,14 @@ public:
   GfxColorMode getMode() const { return mode; }
   GBool isIndexed() const { return indexed; }
   int getNumColorComps() const { return numComps; }
-  // Components of one pixel of an image in this space: 1 when indexed.
-  int getNumPixelComps() const { return indexed ? 1 : numComps; }
+  // Components of one pixel of an image in this space: 1 when indexed,
+  // one per colourant for Separation (1) and DeviceN (the number of its
+  // colourant names), the device model's count otherwise.
+  int getNumPixelComps() const {
+    return indexed ? 1 : colorants > 0 ? colorants : numComps;
+  }
+  // Colourants of a Separation (1) or DeviceN space; 0 for other spaces.
+  int getNumColorants() const { return colorants; }
   int getIndexHigh() const { return indexHigh; }
   // The numComps component bytes of entry i (clamped to 0 ... indexHigh);
   // null for a space without a lookup table.
@@ -82,12 +88,15 @@ public:
 
   // Largest accepted high index of an Indexed space.
   static const int maxIndexHigh = 65535;
+  // Largest accepted number of DeviceN colourants (the limit PDF sets).
+  static const int maxColorants = 32;
 
 private:
   Function *func;      // owned; may be null
   GfxColorMode mode;
   GBool indexed;
   int numComps;
+  int colorants;       // Separation 1, DeviceN its names; 0 otherwise
   int indexHigh;
   Guchar *lookup;      // owned; 4 bytes per entry; may be null
   GBool ok;
@@ -163,6 +172,10 @@ public:
 
   // The RGB colour of one pixel given its nComps sample values.
   void getColor(Guchar *x, GfxColor *color);
+  // True when a pixel's colour depends on its first sample only and the
+  // table holds RGB (indexed spaces, and Separation or one-colourant
+  // DeviceN spaces with a usable tint function).
+  GBool isRGBTable() const { return rgbTable; }
 
   // Accepted BitsPerComponent values are 1 ... maxBits.
   static const int maxBits = 16;
@@ -172,7 +185,11 @@ private:
   int bits;
   int nComps;
   GBool indexed;
+  // Entries hold RGB: indexed, or every sample value already taken
+  // through the space's tint function.
+  GBool rgbTable;
   GfxColorMode mode;
+  int modeComps;              // components of mode (1, 3 or 4)
   double (*lookup)[4];        // owned (gmalloc); see lookupEntries
   int lookupEntries;          // at least 256 and at least maxPixel + 1
   int maxPixel;

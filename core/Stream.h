@@ -128,9 +128,20 @@ public:
   ~SubStream() override;
   FilterKind getKind() override { return str->getKind(); }
   void reset() override {}
-  int getChar() override { return str->getChar(); }
-  int lookChar() override { return str->lookChar(); }
-  int getPos() override { return str->getPos(); }
+  int getChar() override {
+    if (pushedBack < 0) {
+      return str->getChar();
+    }
+    int c = pushedBack;
+    pushedBack = -1;
+    return c;
+  }
+  int lookChar() override { return pushedBack < 0 ? str->lookChar() : pushedBack; }
+  // Makes c (a byte just read) the next byte again, one byte at most: a
+  // reader that had to see two bytes ahead to find the end of its data
+  // gives the first back, so the end marker is left for the interpreter.
+  void putBackChar(int c) { pushedBack = c & 0xff; }
+  int getPos() override { return str->getPos() - (pushedBack < 0 ? 0 : 1); }
   GString *getPSFilter(const char *indent) override;
   GBool isBinary(GBool last = gTrue) override { return last; }
   Stream *getBaseStream() override { return this; }
@@ -140,6 +151,7 @@ public:
 private:
   Stream *str;
   Object dict;
+  int pushedBack = -1;  // the byte putBackChar gave back, or -1
 };
 
 // The shared base of decoders: owns the stream it reads from and forwards

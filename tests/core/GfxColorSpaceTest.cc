@@ -24,6 +24,7 @@ struct SpaceCase {
   GfxColorMode mode;
   int numComps;
   GBool indexed;
+  int pixelComps = 0;  // components of an image pixel (0: numComps)
 };
 
 static const SpaceCase spaceCases[] = {
@@ -57,8 +58,24 @@ static const SpaceCase spaceCases[] = {
     {"IndexedBadBase", "[/Indexed /Lab 0 <00>]", gFalse, colorModeGray, 1, gTrue},
     {"IndexedNegativeHigh", "[/Indexed /G -1 <>]", gFalse, colorModeGray, 1, gTrue},
     {"IndexedHugeHigh", "[/Indexed /G 2000000000 <00>]", gFalse, colorModeGray, 1, gTrue},
-    {"SeparationOverCMYK", "[/Separation /Spot /DeviceCMYK]", gTrue, colorModeCMYK, 4, gFalse},
+    // An image pixel of a Separation space has one component, of a DeviceN
+    // space one per colourant name, whatever the alternate space.
+    {"SeparationOverCMYK", "[/Separation /Spot /DeviceCMYK]", gTrue, colorModeCMYK, 4, gFalse, 1},
     {"SeparationBadAlternate", "[/Separation /Spot /Lab]", gFalse, colorModeGray, 1, gFalse},
+    {"DeviceNTwoOverCMYK", "[/DeviceN [/A /B] /DeviceCMYK]", gTrue, colorModeCMYK, 4, gFalse, 2},
+    {"DeviceNFiveOverRGB", "[/DeviceN [/A /B /C /D /E] /DeviceRGB]", gTrue, colorModeRGB, 3,
+     gFalse, 5},
+    {"DeviceNOneOverGray", "[/DeviceN [/A] /G]", gTrue, colorModeGray, 1, gFalse, 1},
+    {"DeviceNNamesNotArray", "[/DeviceN /A /DeviceGray]", gFalse, colorModeGray, 1, gFalse},
+    {"DeviceNNoNames", "[/DeviceN [] /DeviceGray]", gFalse, colorModeGray, 1, gFalse},
+    {"DeviceNThirtyThreeNames",
+     "[/DeviceN [/a /b /c /d /e /f /g /h /i /j /k /l /m /n /o /p /q /r /s /t /u /v /w /x /y /z"
+     " /A /B /C /D /E /F /G] /DeviceGray]",
+     gFalse, colorModeGray, 1, gFalse},
+    {"DeviceNThirtyTwoNames",
+     "[/DeviceN [/a /b /c /d /e /f /g /h /i /j /k /l /m /n /o /p /q /r /s /t /u /v /w /x /y /z"
+     " /A /B /C /D /E /F] /DeviceGray]",
+     gTrue, colorModeGray, 1, gFalse, 32},
 };
 
 class GfxColorSpaceNameTest : public testing::TestWithParam<SpaceCase> {};
@@ -73,7 +90,7 @@ TEST_P(GfxColorSpaceNameTest, Parses) {
   if (c.ok) {
     EXPECT_EQ(cs.getMode(), c.mode);
     EXPECT_EQ(cs.getNumColorComps(), c.numComps);
-    EXPECT_EQ(cs.getNumPixelComps(), c.indexed ? 1 : c.numComps);
+    EXPECT_EQ(cs.getNumPixelComps(), c.pixelComps ? c.pixelComps : c.indexed ? 1 : c.numComps);
   }
   EXPECT_EQ(cs.isIndexed(), c.indexed);
   obj.free();

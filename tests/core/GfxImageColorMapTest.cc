@@ -31,7 +31,7 @@ struct PixelCase {
   int bits;
   const char *decode;
   const char *space;
-  Guchar pixel[4];
+  Guchar pixel[8];
   double r, g, b;
 };
 
@@ -52,8 +52,17 @@ static const PixelCase pixelCases[] = {
     {"IndexedPixelAboveHighUsesLast", 8, "", "[/Indexed /DeviceRGB 1 <ff0000 0000ff>]", {200},
      0, 0, 1},
     {"IndexedOverCMYK", 2, "", "[/Indexed /DeviceCMYK 1 <00000000 000000ff>]", {1}, 0, 0, 0},
-    {"SeparationReadsAlternateComponents", 8, "", "[/Separation /S /DeviceRGB]", {0, 255, 0},
-     0, 1, 0},
+    // Separation and DeviceN without a usable tint function: sample j is
+    // the alternate space's component j, missing components are 0 and
+    // samples beyond the alternate's components are not used.
+    {"SeparationIsFirstAlternateComponent", 8, "", "[/Separation /S /DeviceRGB]", {255}, 1, 0, 0},
+    {"SeparationOverCMYKIsCyan", 8, "", "[/Separation /S /DeviceCMYK]", {255}, 0, 1, 1},
+    {"SeparationDecode", 8, "[1 0]", "[/Separation /S /DeviceGray]", {0}, 1, 1, 1},
+    {"DeviceNTwoOverCMYK", 8, "", "[/DeviceN [/A /B] /DeviceCMYK]", {255, 51}, 0, 0.8, 1},
+    {"DeviceNFiveOverRGB", 8, "", "[/DeviceN [/A /B /C /D /E] /DeviceRGB]",
+     {255, 0, 51, 255, 255}, 1, 0, 0.2},
+    {"DeviceNOverGrayReadsFirst", 8, "", "[/DeviceN [/A /B] /G]", {51, 255}, 0.2, 0.2, 0.2},
+    {"DeviceNTwoDecodePairs", 4, "[1 0 0 1]", "[/DeviceN [/A /B] /DeviceRGB]", {0, 15}, 1, 1, 0},
 };
 
 class GfxImageColorMapPixelTest : public testing::TestWithParam<PixelCase> {};
@@ -90,6 +99,8 @@ static const RefusalCase refusalCases[] = {
     {"ZeroBits", 0, "", "/DeviceGray"},
     {"NegativeBits", -3, "", "/DeviceGray"},
     {"HugeBits", 31, "", "/DeviceGray"},
+    {"SeparationWithRGBDecode", 8, "[0 1 0 1 0 1]", "[/Separation /S /DeviceRGB]"},
+    {"DeviceNTwoWithOneDecodePair", 8, "[0 1]", "[/DeviceN [/A /B] /DeviceGray]"},
 };
 
 class GfxImageColorMapRefusalTest : public testing::TestWithParam<RefusalCase> {};
@@ -139,6 +150,89 @@ TEST(GfxImageColorMap, SixteenBitTableCoversEverySample) {
   GfxColor c;
   map->getColor(pixel, &c);
   EXPECT_NEAR(c.getR(), 255 / 65535.0, 1e-12);
+  delete map;
+}
+
+// ---- Tint functions ----
+
+// CMYK tint ramp: tint t gives C = M = Y = K = t.
+static const char *cmykRamp =
+    "<< /FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1 0 1] /Size [2] /BitsPerSample 8 >>";
+static const std::string cmykRampData("\x00\x00\x00\x00\xff\xff\xff\xff", 8);
+
+// The map over space (text) with the function (dict, data) appended.
+static GfxImageColorMap *makeTintMap(int bits, const char *decode, const char *space,
+                                     const char *funcDict, const std::string &funcData) {
+  Object csObj, func, decodeObj;
+  parseObj(space, &csObj);
+  csObj.arrayAdd(makeStream(funcDict, funcData, &func));
+  GfxColorSpace *cs = new GfxColorSpace(&csObj);
+  csObj.free();
+  if (*decode) {
+    parseObj(decode, &decodeObj);
+  } else {
+    decodeObj.initNull();
+  }
+  GfxImageColorMap *map = new GfxImageColorMap(bits, &decodeObj, cs);
+  decodeObj.free();
+  return map;
+}
+
+struct TintCase {
+  const char *name;
+  int bits;
+  const char *decode;
+  const char *space;
+  Guchar pixel[2];
+  double r, g, b;
+};
+
+static const TintCase tintCases[] = {
+    // Sample 64 of 255: CMYK 64/255 each, so 1 - 128/255.
+    {"SeparationOverCMYK", 8, "", "[/Separation /Spot /DeviceCMYK]", {64}, 127 / 255.0,
+     127 / 255.0, 127 / 255.0},
+    {"SeparationFullTintIsBlack", 8, "", "[/Separation /Spot /DeviceCMYK]", {255}, 0, 0, 0},
+    {"SeparationNoTintIsWhite", 8, "", "[/Separation /Spot /DeviceCMYK]", {0}, 1, 1, 1},
+    // The decode array applies before the function: sample 0 is tint 1.
+    {"SeparationDecodeBeforeFunction", 8, "[1 0]", "[/Separation /Spot /DeviceCMYK]", {0}, 0, 0,
+     0},
+    {"SeparationTwoBits", 2, "", "[/Separation /Spot /DeviceCMYK]", {1}, 1 / 3.0, 1 / 3.0,
+     1 / 3.0},
+    {"DeviceNOneColorant", 8, "", "[/DeviceN [/Spot] /DeviceCMYK]", {64}, 127 / 255.0,
+     127 / 255.0, 127 / 255.0},
+    // Two colourants and a function of one input: the function cannot be
+    // run on the pixel, so the samples are the alternate's first components.
+    {"DeviceNTwoColorantsOneInputFunction", 8, "", "[/DeviceN [/A /B] /DeviceCMYK]", {255, 0},
+     0, 1, 1},
+};
+
+class GfxImageColorMapTintTest : public testing::TestWithParam<TintCase> {};
+
+TEST_P(GfxImageColorMapTintTest, MapsThroughFunction) {
+  const TintCase &c = GetParam();
+  GfxImageColorMap *map = makeTintMap(c.bits, c.decode, c.space, cmykRamp, cmykRampData);
+  ASSERT_TRUE(map->isOk());
+  Guchar pixel[2] = {c.pixel[0], c.pixel[1]};
+  GfxColor color;
+  map->getColor(pixel, &color);
+  EXPECT_NEAR(color.getR(), c.r, 1e-12);
+  EXPECT_NEAR(color.getG(), c.g, 1e-12);
+  EXPECT_NEAR(color.getB(), c.b, 1e-12);
+  delete map;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GfxImageColorMapTintTest, testing::ValuesIn(tintCases),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+TEST(GfxImageColorMap, TintedTableHoldsRGBPerSampleValue) {
+  GfxImageColorMap *map =
+      makeTintMap(8, "", "[/Separation /Spot /DeviceCMYK]", cmykRamp, cmykRampData);
+  ASSERT_TRUE(map->isOk());
+  EXPECT_TRUE(map->isRGBTable());
+  EXPECT_EQ(map->getNumPixelComps(), 1);
+  delete map;
+  map = makeMap(8, "", "[/Separation /Spot /DeviceCMYK]");
+  EXPECT_FALSE(map->isRGBTable());
   delete map;
 }
 
