@@ -1,5 +1,52 @@
-// ImageOutputDev: the image device.
+// ImageOutputDev: the image device of pictorn. Writes every image the
+// interpreter draws into a file of its own, numbered in drawing order
+// across the whole run: root-NNN.pbm for image masks, root-NNN.ppm for all
+// other images and, when asked, root-NNN.jpg holding the undecoded data of
+// DCT-encoded images. Everything else drawn is ignored. Owns its file-name
+// strings; each file is closed before the drawing call returns.
 #ifndef IMAGEOUTPUTDEV_H
 #define IMAGEOUTPUTDEV_H
+
+#include "OutputDev.h"
+#include "gtypes.h"
+
+class ImageOutputDev : public OutputDev {
+public:
+  // fileRoot (copied) starts every file name and may hold a directory
+  // part. dumpJPEG: write images whose last filter is DCTDecode as their
+  // undecoded JPEG data.
+  ImageOutputDev(const char *fileRoot, GBool dumpJPEGA);
+  ~ImageOutputDev() override;
+
+  GBool upsideDown() override { return gTrue; }
+  GBool useDrawChar() override { return gFalse; }
+
+  void drawImageMask(GfxState *state, Stream *str, int width, int height, GBool invert,
+                     GBool inlineImg) override;
+  void drawImage(GfxState *state, Stream *str, int width, int height,
+                 GfxImageColorMap *colorMap, GBool inlineImg) override;
+
+  virtual GBool isOk() { return ok; }
+
+  // The number the next file gets.
+  int getImageCount() const { return imageCount; }
+
+  // Largest pixel data of a PBM or PPM file (width x height x 3 bytes for a
+  // PPM): 4 GiB. A larger image is reported and not written.
+  static const long long maxImageData = 4LL << 30;
+
+private:
+  // Formats the next file name with extension ext into nameBuffer and uses
+  // up its number; false (reported once) when the numbers have run out.
+  GBool nextName(const char *ext);
+  // Writes the data that feeds the DCT decoder str into the file nameBuffer.
+  void writeJPEG(Stream *str, GBool inlineImg);
+
+  char *rootName;     // owned (copyString)
+  char *nameBuffer;   // owned (gmalloc), root length + 20 bytes
+  GBool dumpJPEG;
+  int imageCount;
+  GBool ok;
+};
 
 #endif

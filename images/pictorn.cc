@@ -50,10 +50,11 @@ int main(int argc, char *argv[]) {
     if (lastPage < 1 || lastPage > numPages) {
       lastPage = numPages;
     }
-    // The image device (root imageRoot, JPEG copies when dumpJPEG) is a
-    // later step: once it exists, it is created here and the pages
-    // firstPage to lastPage are displayed into it at 72 dpi, rotation 0.
-    (void)imageRoot;
+    ImageOutputDev *imgOut = new ImageOutputDev(imageRoot, dumpJPEG);
+    if (imgOut->isOk()) {
+      doc->displayPages(imgOut, firstPage, lastPage, 72, 0);
+    }
+    delete imgOut;
   }
 
   delete doc;

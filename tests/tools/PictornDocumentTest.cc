@@ -1,6 +1,6 @@
-// The image tool opens its document and clamps the page range; until the
-// image device exists it writes nothing. A document that cannot be opened
-// gives its messages and exit status 0.
+// The image tool opens its document and clamps the page range. A document
+// that cannot be opened gives its messages and exit status 0; a document
+// without images writes no file.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,0 +1,318 @@
+// ImageOutputDev: writes image masks as PBM (P4) files exactly as their
+// samples come, other images as PPM (P6) files of RGB bytes through the
+// image's colour map, and with -j the undecoded data of DCT-encoded images
+// as JPEG files. Pixels become bytes through tables built once per image
+// from the colour map; output goes through a buffer, and no more than a
+// piece of one row of samples is held at a time.
+#include "ImageOutputDev.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "DCTStream.h"
+#include "Error.h"
+#include "GfxState.h"
+#include "ImageStream.h"
+#include "Stream.h"
+#include "gmem.h"
+
+namespace {
+
+// Buffered writing to an open file; write errors are not detected.
+class FileWriter {
+public:
+  explicit FileWriter(FILE *fA) : f(fA), n(0) {}
+  ~FileWriter() { flush(); }
+  FileWriter(const FileWriter &) = delete;
+  FileWriter &operator=(const FileWriter &) = delete;
+
+  void put(int c) {
+    if (n == bufSize) {
+      flush();
+    }
+    buf[n++] = (Guchar)c;
+  }
+  // Room for at least k bytes (k <= bufSize) at the returned pointer; the
+  // caller then reports what it wrote with advance().
+  Guchar *room(int k) {
+    if (bufSize - n < k) {
+      flush();
+    }
+    return buf + n;
+  }
+  void advance(int k) { n += k; }
+  void flush() {
+    if (n > 0) {
+      fwrite(buf, 1, n, f);
+      n = 0;
+    }
+  }
+
+  static const int bufSize = 65536;
+
+private:
+  FILE *f;
+  int n;
+  Guchar buf[bufSize];
+};
+
+// A colour component (nominally 0 ... 1) as a byte: the integer part of
+// v x 255 + 0.5. Values outside 0 ... 1, which unusual decode ranges give,
+// are clamped to 0 and 255 (NaN counts as 0).
+inline Guchar toByte(double v) {
+  if (!(v > 0)) {
+    return 0;
+  }
+  if (v >= 1) {
+    return 255;
+  }
+  return (Guchar)(int)(v * 255 + 0.5);
+}
+
+// Copies str until its end, or at most limit bytes when limit >= 0.
+void copyStream(Stream *str, long long limit, FileWriter &w) {
+  for (long long i = 0; limit < 0 || i < limit; ++i) {
+    int c = str->getChar();
+    if (c == EOF) {
+      break;
+    }
+    w.put(c);
+  }
+}
+
+inline GBool isWhite(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\0';
+}
+
+// Copies the data of an inline image straight from the content stream up
+// to the end-of-image keyword: "EI" after white space (the white space
+// after "ID" has been read already, so "EI" at the very start ends the
+// data too). The white space byte right before "EI" separates it from the
+// data and is not written. The "E" is given back to the stream, so the
+// interpreter finds the keyword where the data ended; the end of the
+// content stream ends the data as well.
+void copyInlineData(SubStream *str, FileWriter &w) {
+  GBool afterWhite = gTrue;
+  int pendingWhite = -1;  // a white space byte not yet known to be data
+  int c;
+  while ((c = str->getChar()) != EOF) {
+    if (afterWhite && c == 'E' && str->lookChar() == 'I') {
+      str->putBackChar(c);
+      return;
+    }
+    if (pendingWhite >= 0) {
+      w.put(pendingWhite);
+      pendingWhite = -1;
+    }
+    afterWhite = isWhite(c);
+    if (afterWhite) {
+      pendingWhite = c;
+    } else {
+      w.put(c);
+    }
+  }
+  if (pendingWhite >= 0) {
+    w.put(pendingWhite);
+  }
+}
+
+FILE *openImageFile(const char *name) {
+  FILE *f = fopen(name, "wb");
+  if (!f) {
+    error(-1, "Couldn't open image file '%s'", name);
+  }
+  return f;
+}
+
+// Width and height from the file, negative ones counted as 0.
+inline long long dim(int v) { return v > 0 ? v : 0; }
+
+}  // namespace
+
+ImageOutputDev::ImageOutputDev(const char *fileRoot, GBool dumpJPEGA) {
+  rootName = copyString(fileRoot);
+  nameBuffer = (char *)gmalloc((int)strlen(rootName) + 20);
+  dumpJPEG = dumpJPEGA;
+  imageCount = 0;
+  ok = gTrue;
+}
+
+ImageOutputDev::~ImageOutputDev() {
+  gfree(nameBuffer);
+  gfree(rootName);
+}
+
+GBool ImageOutputDev::nextName(const char *ext) {
+  // The last number is INT_MAX; after it no file can get a name of its own.
+  if (imageCount == INT_MAX) {
+    error(-1, "Too many images: no more image files are written");
+    imageCount = -1;
+  }
+  if (imageCount < 0) {
+    return gFalse;
+  }
+  // 20 bytes hold "-", up to ten digits, the extension and the terminator.
+  snprintf(nameBuffer, strlen(rootName) + 20, "%s-%03d.%s", rootName, imageCount, ext);
+  ++imageCount;
+  return gTrue;
+}
+
+void ImageOutputDev::drawImageMask(GfxState *state, Stream *str, int width, int height,
+                                   GBool invert, GBool inlineImg) {
+  if (dumpJPEG && dynamic_cast<DCTStream *>(str)) {
+    if (nextName("jpg")) {
+      writeJPEG(str, inlineImg);
+    }
+    return;
+  }
+  if (!nextName("pbm")) {
+    OutputDev::drawImageMask(state, str, width, height, invert, inlineImg);
+    return;
+  }
+  long long dataSize = dim(height) * ((dim(width) + 7) / 8);
+  if (dataSize > maxImageData) {
+    error(-1, "Image file '%s' would be larger than 4 GiB: not written", nameBuffer);
+    OutputDev::drawImageMask(state, str, width, height, invert, inlineImg);
+    return;
+  }
+  FILE *f = openImageFile(nameBuffer);
+  if (!f) {
+    return;
+  }
+  fprintf(f, "P4\n");
+  fprintf(f, "%d %d\n", width, height);
+  {
+    FileWriter w(f);
+    str->reset();
+    // An inline mask's stream reads on into the content stream: only the
+    // mask's own bytes are taken.
+    copyStream(str, inlineImg ? dataSize : -1, w);
+  }
+  fclose(f);
+}
+
+void ImageOutputDev::drawImage(GfxState *state, Stream *str, int width, int height,
+                               GfxImageColorMap *colorMap, GBool inlineImg) {
+  if (dumpJPEG && dynamic_cast<DCTStream *>(str)) {
+    if (nextName("jpg")) {
+      writeJPEG(str, inlineImg);
+    }
+    return;
+  }
+  if (!nextName("ppm")) {
+    OutputDev::drawImage(state, str, width, height, colorMap, inlineImg);
+    return;
+  }
+  long long w = dim(width), h = dim(height);
+  if (w * h > maxImageData / 3) {
+    error(-1, "Image file '%s' would be larger than 4 GiB: not written", nameBuffer);
+    OutputDev::drawImage(state, str, width, height, colorMap, inlineImg);
+    return;
+  }
+  int nComps = colorMap->getNumPixelComps();
+  FILE *f = openImageFile(nameBuffer);
+  if (!f) {
+    return;
+  }
+  fprintf(f, "P6\n");
+  fprintf(f, "%d %d\n", width, height);
+  fprintf(f, "255\n");
+  if (w == 0 || h == 0) {
+    fclose(f);
+    return;
+  }
+
+  // Every colour map in the system gives a pixel's red, green and blue
+  // either from its first sample alone (one component per pixel, or a
+  // gray model), or red, green and blue from samples 0, 1 and 2 each alone
+  // (an RGB model; a missing sample gives a constant), or, for a CMYK model
+  // with several samples, from all of them together. The first two are
+  // tables over the 256 byte values; the third is converted per pixel,
+  // reusing the last result while the pixel repeats.
+  Guchar rTab[256], gTab[256], bTab[256];
+  Guchar pix[GfxColorSpace::maxColorants];
+  Guchar probe[GfxColorSpace::maxColorants];
+  if (nComps < 1 || nComps > GfxColorSpace::maxColorants) {
+    // No colour space gives such a count; the image stays black.
+    nComps = 1;
+  }
+  GfxColorMode mode = colorMap->getColorSpace()->getMode();
+  GBool firstOnly = nComps == 1 || mode == colorModeGray;
+  GBool perPixel = !firstOnly && mode == colorModeCMYK;
+  GfxColor color;
+  if (!perPixel) {
+    for (int i = 0; i < 256; ++i) {
+      memset(probe, i, nComps);
+      colorMap->getColor(probe, &color);
+      rTab[i] = toByte(color.getR());
+      gTab[i] = toByte(color.getG());
+      bTab[i] = toByte(color.getB());
+    }
+  }
+  int gIdx = firstOnly ? 0 : 1;
+  int bIdx = firstOnly ? 0 : nComps > 2 ? 2 : nComps - 1;
+
+  ImageStream *imgStr = new ImageStream(str, width, nComps, colorMap->getBits());
+  imgStr->reset();
+  {
+    FileWriter out(f);
+    Guchar last[GfxColorSpace::maxColorants];
+    Guchar lastRGB[3] = {0, 0, 0};
+    GBool haveLast = gFalse;
+    const int chunk = FileWriter::bufSize / 3;
+    for (long long y = 0; y < h; ++y) {
+      for (long long x = 0; x < w;) {
+        int k = w - x < chunk ? (int)(w - x) : chunk;
+        Guchar *p = out.room(3 * k);
+        for (int i = 0; i < k; ++i, p += 3) {
+          imgStr->getPixel(pix);
+          if (!perPixel) {
+            p[0] = rTab[pix[0]];
+            p[1] = gTab[pix[gIdx]];
+            p[2] = bTab[pix[bIdx]];
+          } else {
+            if (!haveLast || memcmp(pix, last, nComps) != 0) {
+              colorMap->getColor(pix, &color);
+              lastRGB[0] = toByte(color.getR());
+              lastRGB[1] = toByte(color.getG());
+              lastRGB[2] = toByte(color.getB());
+              memcpy(last, pix, nComps);
+              haveLast = gTrue;
+            }
+            p[0] = lastRGB[0];
+            p[1] = lastRGB[1];
+            p[2] = lastRGB[2];
+          }
+        }
+        out.advance(3 * k);
+        x += k;
+      }
+    }
+  }
+  delete imgStr;
+  fclose(f);
+}
+
+void ImageOutputDev::writeJPEG(Stream *str, GBool inlineImg) {
+  FILE *f = openImageFile(nameBuffer);
+  if (!f) {
+    return;
+  }
+  // The DCT decoder itself is never run: its source holds the JPEG data
+  // (the image's file range, or what the filters before DCTDecode give).
+  Stream *raw = static_cast<DCTStream *>(str)->getRawStream();
+  raw->reset();
+  {
+    FileWriter w(f);
+    // Straight from the content stream, which does not end where the
+    // image does, an inline image's data ends at "EI".
+    SubStream *sub = inlineImg ? dynamic_cast<SubStream *>(raw) : nullptr;
+    if (sub) {
+      copyInlineData(sub, w);
+    } else {
+      copyStream(raw, -1, w);
+    }
+  }
+  fclose(f);
+}
