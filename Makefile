@@ -1,4 +1,4 @@
-# Entry points: `make run` extracts the sample document's text, `make test` builds and runs every test.
+# Entry points: `make run` extracts the sample document's text and images, `make test` builds and runs every test.
 # Both first check what they need (tools/prereqs.sh) and install what is missing.
 BUILD ?= build
 JOBS ?= 2
@@ -22,8 +22,13 @@ build: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
 run: prereqs configure
-	cmake --build $(BUILD) -j$(JOBS) --target scrivlet
+	cmake --build $(BUILD) -j$(JOBS) --target scrivlet pictorn
 	$(BUILD)/scrivlet samples/sample.pdf -
+	rm -rf $(BUILD)/sample-images
+	mkdir -p $(BUILD)/sample-images
+	$(BUILD)/pictorn samples/sample.pdf $(BUILD)/sample-images/sample
+	@echo "Images of samples/sample.pdf written into $(BUILD)/sample-images:"
+	@ls -l $(BUILD)/sample-images
 
 test: prereqs-test build
 	@test -x $(BUILD)/unit_tests || { echo "The tests were not built: GoogleTest, zlib or libjpeg is missing." >&2; exit 1; }

@@ -1,11 +1,14 @@
 #!/usr/bin/python3
 """Writes samples/sample.pdf: a hand-made two-page PDF 1.3 document with
-uncompressed content streams showing a few lines of Helvetica text, and a
-cross-reference table whose offsets are computed here.
+uncompressed content streams showing a few lines of Helvetica text, two
+images (a Flate-compressed RGB image XObject on the first page, an inline
+image mask on the second) and a cross-reference table whose offsets are
+computed here.
 
 Run from the repository root: /usr/bin/python3 tools/make_sample.py
 """
 import os
+import zlib
 
 PAGES = [
     [
@@ -26,17 +29,46 @@ def pdf_string(text):
     return "(" + text.replace("\\", "\\\\").replace("(", "\\(").replace(")", "\\)") + ")"
 
 
-def content(lines):
+# The first page's image: 48 x 32 RGB samples, a colour gradient.
+IMAGE_W, IMAGE_H = 48, 32
+
+
+def image_samples():
+    out = bytearray()
+    for y in range(IMAGE_H):
+        for x in range(IMAGE_W):
+            out += bytes((x * 255 // (IMAGE_W - 1), y * 255 // (IMAGE_H - 1), 160))
+    return bytes(out)
+
+
+# The second page's inline image mask: 16 x 8, a checkerboard of 4 x 4
+# squares, one bit per pixel (two bytes per row).
+def mask_rows():
+    out = bytearray()
+    for y in range(8):
+        out += b"\xf0\xf0" if (y // 4) % 2 == 0 else b"\x0f\x0f"
+    return bytes(out)
+
+
+# What each page draws after its text.
+PAGE_IMAGES = [
+    b"q 96 0 0 64 72 560 cm /Im1 Do Q\n",
+    b"q 64 0 0 32 72 600 cm BI /W 16 /H 8 /IM true /BPC 1 ID " + mask_rows() + b"\nEI Q\n",
+]
+
+
+def content(lines, images):
     ops = []
     for x, y, size, text in lines:
         ops.append("BT /F1 %d Tf %d %d Td %s Tj ET" % (size, x, y, pdf_string(text)))
-    return ("\n".join(ops) + "\n").encode("latin-1")
+    return ("\n".join(ops) + "\n").encode("latin-1") + images
 
 
 def build():
     n_pages = len(PAGES)
     font_num = 3 + 2 * n_pages
     info_num = font_num + 1
+    image_num = info_num + 1
     page_nums = [3 + 2 * i for i in range(n_pages)]
     objects = {
         1: b"<< /Type /Catalog /Pages 2 0 R >>",
@@ -46,13 +78,19 @@ def build():
                   b" /Encoding /WinAnsiEncoding >>",
         info_num: b"<< /Title (Vellix sample) /Producer (make_sample.py) >>",
     }
+    image_data = zlib.compress(image_samples(), 9)
+    objects[image_num] = (
+        b"<< /Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceRGB"
+        b" /BitsPerComponent 8 /Filter /FlateDecode /Length %d >>\nstream\n"
+        % (IMAGE_W, IMAGE_H, len(image_data))) + image_data + b"\nendstream"
     for i, lines in enumerate(PAGES):
         page, contents = page_nums[i], page_nums[i] + 1
         objects[page] = (
             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792]"
-            " /Resources << /Font << /F1 %d 0 R >> /ProcSet [/PDF /Text] >>"
-            " /Contents %d 0 R >>" % (font_num, contents)).encode()
-        data = content(lines)
+            " /Resources << /Font << /F1 %d 0 R >> /XObject << /Im1 %d 0 R >>"
+            " /ProcSet [/PDF /Text /ImageC /ImageB] >>"
+            " /Contents %d 0 R >>" % (font_num, image_num, contents)).encode()
+        data = content(lines, PAGE_IMAGES[i])
         objects[contents] = (b"<< /Length %d >>\nstream\n" % len(data)) + data + b"endstream"
 
     out = bytearray(b"%PDF-1.3\n")

@@ -150,6 +150,35 @@ const ToolCase toolCases[] = {
     {"ScrivletRegressionGhostscriptManual", scrivlet,
      {"@DATA@/regression/gs-manual.pdf", "out.txt"}, 0, nullptr, nullptr, {},
      {{"out.txt", "regression/gs-manual.txt"}}},
+    // Image extraction on hand-made fixtures (tests/data/images, made by
+    // make_image_fixtures.py): every file written against its golden.
+    {"PictornImages", pictorn, {"-l", "1", "@DATA@/images/images.pdf", "img"}, 0, nullptr, nullptr,
+     {}, {{"img-000.ppm", "images/gray.ppm"}, {"img-001.ppm", "images/rgb-predictor.ppm"},
+          {"img-002.pbm", "images/inline-mask.pbm"}}},
+    // -j with only Flate and unfiltered images: PPM and PBM files only.
+    {"PictornJpegOptionWithoutJpegImages", pictorn,
+     {"-j", "-l", "1", "@DATA@/images/images.pdf", "img"}, 0, nullptr, nullptr, {},
+     {{"img-000.ppm", "images/gray.ppm"}, {"img-001.ppm", "images/rgb-predictor.ppm"},
+      {"img-002.pbm", "images/inline-mask.pbm"}}},
+    {"PictornJpegOption", pictorn, {"-j", "@DATA@/images/images.pdf", "img"}, 0, nullptr, nullptr,
+     {}, {{"img-000.ppm", "images/gray.ppm"}, {"img-001.ppm", "images/rgb-predictor.ppm"},
+          {"img-002.pbm", "images/inline-mask.pbm"}, {"img-003.jpg", "images/photo.jpg"},
+          {"img-004.ppm", "images/indexed-in-form.ppm"}}},
+    // Numbers start at 000 with the first page of the range.
+    {"PictornPageRange", pictorn, {"-j", "-f", "2", "-l", "2", "@DATA@/images/images.pdf", "pic"},
+     0, nullptr, nullptr, {},
+     {{"pic-000.jpg", "images/photo.jpg"}, {"pic-001.ppm", "images/indexed-in-form.ppm"}}},
+    {"PictornNoImages", pictorn, {"@DATA@/text/pages.pdf", "img"}, 0, nullptr, nullptr, {}, {}},
+    {"PictornCannotCreateImageFiles", pictorn, {"-l", "1", "@DATA@/images/images.pdf", "nodir/img"},
+     0, "images/cannot-create.err", nullptr, {}, {}},
+    {"PictornQuietCannotCreateImageFiles", pictorn,
+     {"-q", "-l", "1", "@DATA@/images/images.pdf", "nodir/img"}, 0, nullptr, nullptr, {}, {}},
+    // A Separation image has one component per pixel: the inline image's
+    // data is read exactly and the text after it is kept.
+    {"PictornInlineSeparationImage", pictorn, {"@DATA@/images/separation.pdf", "img"}, 0, nullptr,
+     nullptr, {}, {{"img-000.ppm", "images/separation.ppm"}}},
+    {"ScrivletInlineSeparationImage", scrivlet, {"@DATA@/images/separation.pdf", "out.txt"}, 0,
+     nullptr, nullptr, {}, {{"out.txt", "images/separation.txt"}}},
     // Failures: a message, status 0, no text file.
     {"ScrivletCannotCreateTextFile", scrivlet,
      {"@DATA@/text/pages.pdf", "/nonexistent-dir/out.txt"}, 0, "text/cannot-create.err", nullptr,
