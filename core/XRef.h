@@ -1,12 +1,18 @@
 // XRef: the cross-reference table of the open document, mapping object
-// numbers to file offsets. Built from the trailer and the chain of xref
-// sections (newest entry wins), or by scanning the file for object headers
-// when that chain is unreadable. Encrypted documents are refused. Objects
-// are not cached: every fetch parses the object again from the file.
+// numbers to file offsets or to places in object streams. Built from the
+// trailer and the chain of sections, classic tables and cross-reference
+// streams alike (newest entry wins), or by scanning the file for object
+// headers, trailers and object streams when that chain is unreadable.
+// Encrypted documents are refused. Objects are not cached: every fetch
+// parses the object again, from the file or from a decoded object stream
+// (the few most recently used of which are kept).
 #ifndef XREF_H
 #define XREF_H
 
 #include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "Object.h"
 
@@ -14,9 +20,13 @@ class FileStream;
 class GfxFontCache;
 
 struct XRefEntry {
-  int offset;  // from the start of the document's data; -1: not supplied
-  int gen;
-  GBool used;  // type n (in use) or f (free)
+  // Uncompressed: from the start of the document's data. Compressed: the
+  // number of the object stream. -1: not supplied by any section; -2: a
+  // free entry of a cross-reference stream (supplied, no place).
+  int offset;
+  int gen;           // uncompressed: the generation; compressed: the index in the object stream
+  GBool used;        // type n (in use) or f (free)
+  GBool compressed;  // kept in an object stream (generation 0)
 };
 
 class XRef {
@@ -59,11 +69,39 @@ public:
   GfxFontCache *getFontCache();
 
 private:
+  // A decoded object stream: its data and, per index, the object number
+  // (-1 where the header gives none that can be used) and the offset of the
+  // object in data.
+  struct ObjStm {
+    int num = -1;
+    std::shared_ptr<const std::string> data;
+    std::vector<int> objNums;
+    std::vector<int> offsets;
+    std::vector<int> ends;
+    long long lastUse = 0;
+  };
+  struct RebuildScan;
+
   int readTrailer(FileStream *str);
+  int findStartxref(FileStream *str);
+  GBool findClassicTrailer(FileStream *str, int pos);
+  GBool readXRefStreamDict(int pos);
+  GBool takeTrailerEntries();
   GBool readXRef(FileStream *str, int *pos);
+  GBool readXRefTable(FileStream *str, Object *dict);
+  GBool readXRefStream(int pos, Object *dict);
+  GBool readXRefStreamEntries(Object *strObj);
   GBool constructXRef(FileStream *str);
+  void growTo(int num);
+  void scanStructures(RebuildScan &scan);
+  GBool findCatalog(RebuildScan &scan);
   GBool checkEncrypted();
   int maxObjNum() const;
+  void setEntry(int num, int offset, int gen, GBool used, GBool compressed);
+  GBool parseObjectAt(int filePos, int num, int gen, Object *obj);
+  Object *fetchCompressed(int num, const XRefEntry &e, Object *obj);
+  const ObjStm *getObjStm(int num);
+  void decodeObjStm(int num, Object *strObj, ObjStm *os);
 
   FILE *file;
   int start;
@@ -74,6 +112,11 @@ private:
   Object trailerDict;
   long long fileLength;
   int fetchDepth;
+  int fetching[8];          // the objects being fetched, outermost first
+  int nestedFetches;        // fetches made inside the current outermost one
+  long long xrefStmEntriesLeft;
+  std::vector<ObjStm> objStms;  // the most recently used decoded object streams
+  long long objStmUses;
   long long serial;
   GfxFontCache *fontCache;  // owned, null until first used
 };

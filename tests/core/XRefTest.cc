@@ -72,6 +72,16 @@ static PdfBuilder baseDocument() {
   return b;
 }
 
+// The same without /Type /Catalog, so that a rebuild finds no catalog by
+// its type either.
+static PdfBuilder untypedCatalogDocument() {
+  PdfBuilder b;
+  b.addObject(1, "<< /Pages 2 0 R >>")
+      .addObject(2, "<< /Type /Pages /Kids [] /Count 0 >>")
+      .addObject(3, "(three)");
+  return b;
+}
+
 TEST(XRef, ValidFileReadsWithoutMessages) {
   ErrorCapture errors;
   PdfBuilder b = baseDocument();
@@ -169,6 +179,13 @@ static const OpenCase openCases[] = {
     {"PrevToNoSection", [](PdfBuilder &b) { b.beginUpdate().addObject(4, "4").setPrev(3); }, "", true},
     {"JunkWithAbsoluteOffsets", [](PdfBuilder &b) { b.setJunkBeforeHeader("junk\n"); }, "", true},
     {"RebuiltWithJunk", [](PdfBuilder &b) { b.setStartxref(0); }, std::string(50, 'j'), true},
+    // Without a trailer naming it, the object of /Type /Catalog is the catalog.
+    {"NoTrailerCatalogByType", [](PdfBuilder &b) { b.omitTrailer(); }, "", true},
+    {"TrailerWithoutRootCatalogByType", [](PdfBuilder &b) { b.setRoot(0); }, "", true},
+    {"TrailerNotADictionaryCatalogByType",
+     [](PdfBuilder &b) { b.setTrailerText("[/Size 4 /Root 1 0 R]"); }, "", true},
+    {"CutBeforeTheTable", [](PdfBuilder &b) { b.omitXref().omitTrailer().omitStartxref(); }, "",
+     true},
 };
 
 class XRefOpen : public testing::TestWithParam<OpenCase> {};
@@ -234,7 +251,7 @@ static const RefuseCase refuseCases[] = {
 class XRefRefuse : public testing::TestWithParam<RefuseCase> {};
 
 TEST_P(XRefRefuse, IsNotOk) {
-  PdfBuilder b = baseDocument();
+  PdfBuilder b = untypedCatalogDocument();
   GetParam().modify(b);
   ErrorCapture errors;
   OpenedXRef x(b.build());
@@ -251,7 +268,7 @@ TEST(XRef, FailedTableRestoresThePreviousGlobal) {
   OpenedXRef good(baseDocument().build());
   ASSERT_EQ(xref, good.get());
   {
-    PdfBuilder bad = baseDocument();
+    PdfBuilder bad = untypedCatalogDocument();
     bad.omitTrailer();
     OpenedXRef x(bad.build());
     EXPECT_FALSE(x->isOk());
