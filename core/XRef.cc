@@ -263,7 +263,7 @@ int XRef::readTrailer(FileStream *str) {
     key[i] = (char)str->getChar();
   }
   GBool found = strncmp(key, "xref", 4) ? readXRefStreamDict(pos) : findClassicTrailer(str, pos);
-  if (!found || !takeTrailerEntries()) {
+  if (!found || !takeTrailerEntries(start + pos)) {
     return 0;
   }
   return pos;
@@ -386,8 +386,8 @@ GBool XRef::readXRefStreamDict(int pos) {
 // Size and Root of trailerDict, both taken without fetching. A Size beyond
 // what the file can hold is cut to that for a classic trailer; in a
 // cross-reference stream (whose Size also bounds its entries) it is reported
-// and leads to the rebuild.
-GBool XRef::takeTrailerEntries() {
+// and leads to the rebuild (the message at filePos, the section's place).
+GBool XRef::takeTrailerEntries(int filePos) {
   Object obj;
   trailerDict.dictLookupNF("Size", &obj);
   if (!obj.isInt()) {
@@ -398,7 +398,7 @@ GBool XRef::takeTrailerEntries() {
   obj.free();
   GBool isStream = trailerDict.dictIs("XRef");
   if (isStream && (size < 0 || size > maxObjNum() + 1)) {
-    error(-1, "Cross-reference stream has a bad Size (%d)", size);
+    error(filePos, "Cross-reference stream has a bad Size");
     size = 0;
     return gFalse;
   }
@@ -586,7 +586,7 @@ GBool XRef::readXRefStream(int filePos, Object *dict) {
   Dict *d = obj.streamGetDict();
   d->incRef();
   dict->initDict(d);
-  GBool res = readXRefStreamEntries(&obj);
+  GBool res = readXRefStreamEntries(&obj, filePos);
   obj.free();
   return res;
 }
@@ -595,9 +595,9 @@ GBool XRef::readXRefStream(int filePos, Object *dict) {
 // [0 Size]) its count of entries, each of three big-endian fields of the
 // widths in W. Type 0 is free, 1 an offset and generation, 2 an object
 // stream and index; a first width of 0 means type 1. Other types are free.
-GBool XRef::readXRefStreamEntries(Object *strObj) {
+// Absurd values are reported at pos, the stream object's file position.
+GBool XRef::readXRefStreamEntries(Object *strObj, int pos) {
   Dict *dict = strObj->streamGetDict();
-  int pos = strObj->getStream()->getPos();
   Object obj, elem;
 
   dict->lookupNF("Size", &obj);

@@ -86,11 +86,11 @@ private:
   int findStartxref(FileStream *str);
   GBool findClassicTrailer(FileStream *str, int pos);
   GBool readXRefStreamDict(int pos);
-  GBool takeTrailerEntries();
+  GBool takeTrailerEntries(int filePos);
   GBool readXRef(FileStream *str, int *pos);
   GBool readXRefTable(FileStream *str, Object *dict);
   GBool readXRefStream(int pos, Object *dict);
-  GBool readXRefStreamEntries(Object *strObj);
+  GBool readXRefStreamEntries(Object *strObj, int pos);
   GBool constructXRef(FileStream *str);
   void growTo(int num);
   void scanStructures(RebuildScan &scan);
