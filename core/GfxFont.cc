@@ -615,7 +615,7 @@ static void walkMetrics(Object *arr, int nVals, const char *badGroupMsg, Add add
         ok = add(obj1.getInt(), obj2.getInt(), vals);
         i += 2 + nVals;
       } else {
-        error(-1, badGroupMsg);
+        error(-1, "%s", badGroupMsg);
         ok = gFalse;
       }
     } else if (obj2.isArray()) {
@@ -629,7 +629,7 @@ static void walkMetrics(Object *arr, int nVals, const char *badGroupMsg, Add add
         }
         GBool good = readVals(&obj2, (long long)nVals * k, n);
         if (!good) {
-          error(-1, badGroupMsg);
+          error(-1, "%s", badGroupMsg);
         }
         if (!good || !add(c + k, c + k, vals)) {
           break;

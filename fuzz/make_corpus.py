@@ -68,10 +68,14 @@ def main():
     textdir = os.path.join(ROOT, "tests", "data", "text")
     docs += [os.path.join(textdir, n) for n in sorted(os.listdir(textdir)) if n.endswith(".pdf")]
     docs.append(os.path.join(ROOT, "tests", "data", "regression", "rl-a85-flate.pdf"))
+    imgdir = os.path.join(ROOT, "tests", "data", "images")
+    if os.path.isdir(imgdir):
+        docs += [os.path.join(imgdir, n) for n in sorted(os.listdir(imgdir))
+                 if n.endswith(".pdf") and os.path.getsize(os.path.join(imgdir, n)) < 65536]
     for p in docs:
         with open(p, "rb") as f:
             data = f.read()
-        for target in ("text", "xref"):
+        for target in ("text", "xref", "images"):
             put(target, os.path.basename(p), data)
 
     content = b"BT /F1 12 Tf 72 720 Td (Hello, world) Tj [(A) -120 (B)] TJ ET\n" \

@@ -1,0 +1,62 @@
+// Fuzz target: a whole document through the image device, every image
+// written (as PBM, PPM or, for inputs of odd length, JPEG) into a private
+// directory that is emptied after each input.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "FuzzInput.h"
+#include "GString.h"
+#include "ImageOutputDev.h"
+#include "PDFDoc.h"
+#include "XRef.h"
+
+static std::string outDir() {
+  static std::string dir;
+  if (dir.empty()) {
+    char tmpl[] = "/tmp/fuzz-images-XXXXXX";
+    const char *d = mkdtemp(tmpl);
+    dir = d ? d : "/tmp";
+  }
+  return dir;
+}
+
+static void emptyDir(const std::string &dir) {
+  DIR *d = opendir(dir.c_str());
+  if (!d) {
+    return;
+  }
+  while (dirent *e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") {
+      unlink((dir + "/" + n).c_str());
+    }
+  }
+  closedir(d);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  quietErrors();
+  FuzzFile file(data, size);
+  if (!file.ok()) {
+    return 0;
+  }
+  xref = nullptr;
+  PDFDoc *doc = new PDFDoc(new GString(file.name().c_str()));
+  if (doc->isOk()) {
+    std::string root = outDir() + "/img";
+    ImageOutputDev *out = new ImageOutputDev(root.c_str(), size % 2 == 1);
+    if (out->isOk()) {
+      int n = doc->getNumPages();
+      doc->displayPages(out, 1, n < 16 ? n : 16, 72, 0);
+    }
+    delete out;
+  }
+  delete doc;
+  emptyDir(outDir());
+  return 0;
+}
