@@ -4,6 +4,7 @@
 
 #include "ASCII85Stream.h"
 #include "ASCIIHexStream.h"
+#include "CCITTFaxStream.h"
 #include "DCTStream.h"
 #include "Error.h"
 #include "FlateStream.h"
@@ -68,7 +69,7 @@ static int intParam(Object *params, const char *key, int def) {
   return val;
 }
 
-[[maybe_unused]] static GBool boolParam(Object *params, const char *key, GBool def) {
+static GBool boolParam(Object *params, const char *key, GBool def) {
   if (!params->isDict()) {
     return def;
   }
@@ -93,10 +94,16 @@ Stream *Stream::makeFilter(const char *name, Stream *str, Object *params) {
     return new EOFStream(str);
   }
   if (!strcmp(name, "CCITTFaxDecode") || !strcmp(name, "CCF")) {
-    // Parameters (K 0, EndOfLine false, EncodedByteAlign false, Columns 1728,
-    // Rows 0, EndOfBlock true, BlackIs1 false) go to the fax decoder; this
-    // build has none, so the data reads as empty.
-    return new EOFStream(str);
+    CCITTFaxParams p;
+    p.encoding = intParam(params, "K", p.encoding);
+    p.endOfLine = boolParam(params, "EndOfLine", p.endOfLine);
+    p.byteAlign = boolParam(params, "EncodedByteAlign", p.byteAlign);
+    p.columns = intParam(params, "Columns", p.columns);
+    p.rows = intParam(params, "Rows", p.rows);
+    p.endOfBlock = boolParam(params, "EndOfBlock", p.endOfBlock);
+    p.black = boolParam(params, "BlackIs1", p.black);
+    return new CCITTFaxStream(str, p.encoding, p.endOfLine, p.byteAlign, p.columns, p.rows,
+                              p.endOfBlock, p.black);
   }
   if (!strcmp(name, "ASCIIHexDecode") || !strcmp(name, "AHx")) {
     return new ASCIIHexStream(str);

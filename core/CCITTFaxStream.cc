@@ -1,0 +1,651 @@
+// CCITTFaxStream: the CCITTFaxDecode filter. Decodes ITU-T T.4 (Group 3,
+// one- and two-dimensional) and T.6 (Group 4) data into rows of 1-bit
+// pixels. Uncompressed mode is not decoded. Owns its source stream.
+//
+// A row is decoded as the list of positions where its colour changes,
+// against the previous row's list, and then packed into a row buffer with
+// whole-byte runs filled at once; bytes are handed out from that buffer.
+#include "CCITTFaxStream.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "Error.h"
+#include "GString.h"
+#include "gmem.h"
+
+// ---- Constants ----
+
+// The EOL code, 000000000001.
+static const int ccittEOL = 0x001;
+
+// Two-dimensional modes, the values of twoDimTab1.
+enum {
+  twoDimPass,
+  twoDimHoriz,
+  twoDimVert0,
+  twoDimVertR1,
+  twoDimVertL1,
+  twoDimVertR2,
+  twoDimVertL2,
+  twoDimVertR3,
+  twoDimVertL3
+};
+
+// What a code function returns when the data has no bits left (besides the
+// table values: run lengths, modes, -1 for no match and -2 for EOL).
+static const int codeEndOfData = -3;
+
+// A run of makeup codes has no length limit in the data: a run's sum is
+// held at ccittMaxRun, and every changing element within +-ccittMaxPos, so
+// that no sum of codes can overflow. Both are far beyond any row.
+static const int ccittMaxRun = 1 << 24;
+static const int ccittMaxPos = 1 << 28;
+
+// How decoding a row came out.
+enum RowResult {
+  rowDone,  // the row reached its end
+  rowCut,   // the row was closed early; the data ends after it
+  rowNone   // no row: the data ends here
+};
+
+static inline int clampPos(int pos) {
+  return pos < -ccittMaxPos ? -ccittMaxPos : pos > ccittMaxPos ? ccittMaxPos : pos;
+}
+
+// ---- Construction ----
+
+CCITTFaxStream::CCITTFaxStream(Stream *strA, int encodingA, GBool endOfLineA, GBool byteAlignA,
+                               int columnsA, int rowsA, GBool endOfBlockA, GBool blackA)
+    : FilterStream(strA), encoding(encodingA), endOfLine(endOfLineA), byteAlign(byteAlignA),
+      columns(columnsA), rows(rowsA), endOfBlock(endOfBlockA), black(blackA), refused(gFalse),
+      eof(gFalse), nextLine2D(encodingA < 0), row(0), inputBuf(0), inputBits(0), inputPad(0),
+      inputEnd(gFalse), codeFailed(gFalse), consumed(0), refLine(nullptr), b1(0),
+      codingLine(nullptr), a0(1), maxChange(0), rowBuf(nullptr), rowBytes(0), outPtr(nullptr),
+      outEnd(nullptr) {
+  if (columns < 1 || columns > ccittMaxColumns) {
+    error(str->getPos(), "Bad number of columns (%d) in CCITTFax stream", columns);
+    refused = gTrue;
+    eof = gTrue;
+    return;
+  }
+  long long listBytes = ((long long)columns + 5) * (long long)sizeof(int);
+  refLine = (int *)gmalloc((int)listBytes);
+  codingLine = (int *)gmalloc((int)listBytes);
+  maxChange = columns + 2;
+  rowBytes = (columns + 7) >> 3;
+  rowBuf = (Guchar *)gmalloc(rowBytes);
+  codingLine[0] = 0;
+  codingLine[1] = refLine[2] = columns;
+  refLine[0] = 0;
+  refLine[1] = columns;
+}
+
+CCITTFaxStream::~CCITTFaxStream() {
+  gfree(refLine);
+  gfree(codingLine);
+  gfree(rowBuf);
+}
+
+void CCITTFaxStream::reset() {
+  str->reset();
+  outPtr = outEnd = rowBuf;
+  if (refused) {
+    return;
+  }
+  eof = gFalse;
+  row = 0;
+  nextLine2D = encoding < 0;
+  inputBuf = 0;
+  inputBits = 0;
+  inputPad = 0;
+  inputEnd = gFalse;
+  consumed = 0;
+  codingLine[0] = 0;
+  codingLine[1] = refLine[2] = columns;
+  a0 = 1;
+
+  // One EOL may stand before the first row. Without EndOfBlock the 12 bits
+  // are looked at only after 10 zero bits, so as to read no further ahead
+  // than needed.
+  if (endOfBlock) {
+    if (lookBits(12) == ccittEOL) {
+      eatBits(12);
+    }
+  } else if (lookBits(10) == 0 && lookBits(12) == ccittEOL) {
+    eatBits(12);
+  }
+  if (encoding > 0) {
+    nextLine2D = readTagBit();
+  }
+}
+
+GString *CCITTFaxStream::getPSFilter(const char *indent) {
+  GString *s = str->getPSFilter(indent);
+  if (!s) {
+    return nullptr;
+  }
+  char num[32];
+  s->append(indent)->append("<< ");
+  if (encoding != 0) {
+    snprintf(num, sizeof(num), "/K %d ", encoding);
+    s->append(num);
+  }
+  if (endOfLine) {
+    s->append("/EndOfLine true ");
+  }
+  if (byteAlign) {
+    s->append("/EncodedByteAlign true ");
+  }
+  snprintf(num, sizeof(num), "/Columns %d ", columns);
+  s->append(num);
+  if (rows != 0) {
+    snprintf(num, sizeof(num), "/Rows %d ", rows);
+    s->append(num);
+  }
+  if (!endOfBlock) {
+    s->append("/EndOfBlock false ");
+  }
+  if (black) {
+    s->append("/BlackIs1 true ");
+  }
+  s->append(">> /CCITTFaxDecode filter\n");
+  return s;
+}
+
+// ---- Handing out bytes ----
+
+int CCITTFaxStream::getCharSlow() { return readRow() ? *outPtr++ : EOF; }
+
+int CCITTFaxStream::lookCharSlow() { return readRow() ? *outPtr : EOF; }
+
+// Decodes the next row into the row buffer, once the previous one is used
+// up. False when the data has ended.
+GBool CCITTFaxStream::readRow() {
+  if (eof) {
+    return gFalse;
+  }
+  // The last byte's bits after the last code are fill: the data ends there.
+  if (atFill()) {
+    eof = gTrue;
+    return gFalse;
+  }
+  inputEnd = gFalse;
+  int result = nextLine2D ? decodeTwoDimRow() : decodeOneDimRow();
+  if (result == rowNone) {
+    eof = gTrue;
+    return gFalse;
+  }
+  if (codingLine[a0] != columns) {
+    error(str->getPos(), "CCITTFax row is wrong length (%d)", codingLine[a0]);
+  }
+  if (result == rowCut) {
+    eof = gTrue;
+  } else {
+    endRow();
+  }
+  packRow();
+  ++row;
+  return gTrue;
+}
+
+// ---- Decoding a row ----
+
+// Sets codingLine[idx], unless idx is past the changes a row can hold.
+inline GBool CCITTFaxStream::addChange(int idx, int pos) {
+  if (idx > maxChange) {
+    return gFalse;
+  }
+  codingLine[idx] = clampPos(pos);
+  return gTrue;
+}
+
+// Ends a row that stopped short of its last column: the rest of it is
+// white. The list has room for the two changes beyond maxChange.
+void CCITTFaxStream::closeRow(GBool report) {
+  if (codingLine[a0] >= columns) {
+    return;
+  }
+  if (report) {
+    error(str->getPos(), "CCITTFax row is wrong length (%d)", codingLine[a0]);
+  }
+  if (a0 & 1) {
+    codingLine[a0 + 1] = codingLine[a0];
+    ++a0;
+  }
+  codingLine[++a0] = columns;
+}
+
+// A row needing more changes than the lists hold cannot be a row of this
+// width: it is cut where the lists end, and the data ends after it.
+int CCITTFaxStream::tooManyChanges() {
+  error(str->getPos(), "CCITTFax row has too many runs");
+  closeRow(gFalse);
+  return rowCut;
+}
+
+// The data ended where a code was needed: quietly at the start of a row
+// (the normal end without EndOfBlock), otherwise the row is delivered as
+// far as it got.
+int CCITTFaxStream::endOfDataInRow(long long rowStart) {
+  if (consumed == rowStart) {
+    return rowNone;
+  }
+  closeRow(gTrue);
+  return rowCut;
+}
+
+int CCITTFaxStream::decodeTwoDimRow() {
+  long long rowStart = consumed;
+
+  // The reference row: this row's changes, ended by two end marks so that
+  // b1 and b1 + 1 always stand inside it.
+  int n = 0;
+  while (n <= maxChange && codingLine[n] < columns) {
+    refLine[n] = codingLine[n];
+    ++n;
+  }
+  refLine[n] = refLine[n + 1] = columns;
+  b1 = 1;
+  a0 = 0;
+  codingLine[0] = 0;
+  int pos = 0;
+
+  while (codingLine[a0] < columns) {
+    int code = getTwoDimCode();
+    if (inputEnd) {
+      return endOfDataInRow(rowStart);
+    }
+    int shift = 0;
+    switch (code) {
+    case twoDimPass:
+      if (refLine[b1] < columns) {
+        pos = refLine[b1 + 1];
+        b1 += 2;
+      }
+      break;
+    case twoDimHoriz: {
+      int run1 = getRun(!(a0 & 1));
+      int run2 = inputEnd ? 0 : getRun(a0 & 1);
+      if (inputEnd) {
+        return endOfDataInRow(rowStart);
+      }
+      if (!addChange(a0 + 1, pos + run1) || !addChange(a0 + 2, codingLine[a0 + 1] + run2)) {
+        return tooManyChanges();
+      }
+      a0 += 2;
+      pos = codingLine[a0];
+      advanceB1();
+      break;
+    }
+    case twoDimVertR3:
+      ++shift;
+      // fall through
+    case twoDimVertR2:
+      ++shift;
+      // fall through
+    case twoDimVertR1:
+      ++shift;
+      // fall through
+    case twoDimVert0:
+      if (!addChange(a0 + 1, refLine[b1] + shift)) {
+        return tooManyChanges();
+      }
+      pos = codingLine[++a0];
+      if (refLine[b1] < columns) {
+        ++b1;
+        advanceB1();
+      }
+      break;
+    case twoDimVertL3:
+      ++shift;
+      // fall through
+    case twoDimVertL2:
+      ++shift;
+      // fall through
+    case twoDimVertL1:
+      ++shift;
+      if (!addChange(a0 + 1, refLine[b1] - shift)) {
+        return tooManyChanges();
+      }
+      pos = codingLine[++a0];
+      // b1 is 0 only after a change left of the row's start (damaged
+      // data); it goes no further left.
+      if (b1 > 0) {
+        --b1;
+      }
+      advanceB1();
+      break;
+    default:
+      // No mode code: the data ends and this row is dropped.
+      eof = gTrue;
+      a0 = 0;
+      codingLine[0] = columns;
+      return rowNone;
+    }
+  }
+  return rowDone;
+}
+
+// b1: the first changing element of the reference row right of the
+// current one, of the colour opposite to it. The two end marks stop it.
+inline void CCITTFaxStream::advanceB1() {
+  while (refLine[b1] <= codingLine[a0] && refLine[b1] < columns) {
+    b1 += 2;
+  }
+}
+
+int CCITTFaxStream::decodeOneDimRow() {
+  long long rowStart = consumed;
+  long long failedAt = -1;
+  a0 = 0;
+  codingLine[0] = 0;
+  while (codingLine[a0] < columns) {
+    int run = getRun(!(a0 & 1));
+    if (inputEnd) {
+      return endOfDataInRow(rowStart);
+    }
+    // A code that matches nothing takes no bits, so the same bits fail
+    // again for the next run. Two failures at one place: the row can go
+    // no further, and neither can the data.
+    if (codeFailed) {
+      if (consumed == failedAt) {
+        closeRow(gTrue);
+        return rowCut;
+      }
+      failedAt = consumed;
+    }
+    if (!addChange(a0 + 1, codingLine[a0] + run)) {
+      return tooManyChanges();
+    }
+    ++a0;
+  }
+  return rowDone;
+}
+
+// After a complete row: byte alignment, EOL and RTC/EOFB, the row count,
+// and the tag bit of mixed data.
+void CCITTFaxStream::endRow() {
+  if (byteAlign) {
+    eatBits(inputBits & 7);
+  }
+  if (endOfBlock) {
+    int code = lookBits(12);
+    if (code == EOF) {
+      eof = gTrue;
+    } else if (code == ccittEOL) {
+      eatBits(12);
+      if (encoding > 0) {
+        nextLine2D = readTagBit();
+      }
+      // A second EOL: RTC (six EOLs in all) in Group 3, EOFB in Group 4.
+      if (lookBits(12) == ccittEOL) {
+        eatBits(12);
+        if (encoding > 0) {
+          readTagBit();
+        }
+        if (encoding >= 0) {
+          for (int i = 0; i < 4; ++i) {
+            if (lookBits(12) != ccittEOL) {
+              error(str->getPos(), "Bad RTC code in CCITTFax stream");
+            }
+            eatBits(12);
+            if (encoding > 0) {
+              readTagBit();
+            }
+          }
+        }
+        eof = gTrue;
+      }
+    } else if (encoding > 0) {
+      nextLine2D = readTagBit();
+    }
+  } else if (rows > 0 && row + 1 == rows) {
+    eof = gTrue;
+  } else {
+    if (lookBits(10) == 0 && lookBits(12) == ccittEOL) {
+      eatBits(12);
+    }
+    if (encoding > 0) {
+      nextLine2D = readTagBit();
+    }
+  }
+}
+
+// ---- Packing a row ----
+
+// The row buffer starts white and each black run is filled in: partial
+// bytes through masks, whole bytes at once. Pixels after the last column
+// are 0 bits (before /BlackIs1 inverts the row).
+void CCITTFaxStream::packRow() {
+  const Guchar whiteByte = black ? 0x00 : 0xff;
+  const Guchar blackByte = (Guchar)~whiteByte;
+  memset(rowBuf, whiteByte, rowBytes);
+  for (int i = 1; i <= maxChange + 2 && codingLine[i - 1] < columns; i += 2) {
+    if (codingLine[i] >= columns) {
+      break;
+    }
+    int start = codingLine[i] < 0 ? 0 : codingLine[i];
+    int end = codingLine[i + 1] > columns ? columns : codingLine[i + 1];
+    if (start >= end) {
+      continue;
+    }
+    int first = start >> 3;
+    int last = (end - 1) >> 3;
+    Guchar headMask = (Guchar)(0xff >> (start & 7));
+    Guchar tailMask = (Guchar)(0xff << (7 - ((end - 1) & 7)));
+    if (first == last) {
+      headMask &= tailMask;
+    }
+    rowBuf[first] = black ? (Guchar)(rowBuf[first] | headMask) : (Guchar)(rowBuf[first] & ~headMask);
+    if (last > first) {
+      memset(rowBuf + first + 1, blackByte, last - first - 1);
+      rowBuf[last] = black ? (Guchar)(rowBuf[last] | tailMask) : (Guchar)(rowBuf[last] & ~tailMask);
+    }
+  }
+  int padBits = rowBytes * 8 - columns;
+  if (padBits) {
+    Guchar padMask = (Guchar)((1 << padBits) - 1);
+    Guchar &lastByte = rowBuf[rowBytes - 1];
+    lastByte = black ? (Guchar)(lastByte | padMask) : (Guchar)(lastByte & ~padMask);
+  }
+  outPtr = rowBuf;
+  outEnd = rowBuf + rowBytes;
+}
+
+// ---- Codes ----
+
+// A run: makeup codes (values above 63) add up until a terminating code;
+// -1 (no match) and -2 (EOL) end it and count into it.
+int CCITTFaxStream::getRun(GBool white) {
+  int run = 0;
+  int code;
+  codeFailed = gFalse;
+  do {
+    code = white ? getWhiteCode() : getBlackCode();
+    if (code == codeEndOfData) {
+      return run;
+    }
+    run += code;
+    if (run > ccittMaxRun) {
+      run = ccittMaxRun;
+    }
+  } while (code > 63);
+  codeFailed = code == -1;
+  return run;
+}
+
+// With EndOfBlock each code is one lookup of the longest code's length;
+// without it, lengths are tried from the shortest up, so as never to look
+// further ahead than the code found. Where the data has nothing left but
+// fill, no table is looked at: the data has ended (codeEndOfData).
+int CCITTFaxStream::getTwoDimCode() {
+  int code;
+  if (endOfBlock) {
+    code = lookBits(7);
+    if (code == EOF || atFill()) {
+      inputEnd = gTrue;
+      return codeEndOfData;
+    }
+    const CCITTCodeEntry &e = twoDimTab1[code];
+    if (e.bits > 0) {
+      eatBits(e.bits);
+      return e.value;
+    }
+  } else {
+    for (int n = 1; n <= 7; ++n) {
+      code = lookBits(n);
+      if (code == EOF || atFill()) {
+        inputEnd = gTrue;
+        return codeEndOfData;
+      }
+      const CCITTCodeEntry &e = twoDimTab1[code << (7 - n)];
+      if (e.bits == n) {
+        eatBits(n);
+        return e.value;
+      }
+    }
+  }
+  error(str->getPos(), "Bad two dim code (%04x) in CCITTFax stream", code);
+  return -1;
+}
+
+int CCITTFaxStream::getWhiteCode() {
+  int code;
+  if (endOfBlock) {
+    code = lookBits(12);
+    if (code == EOF || atFill()) {
+      inputEnd = gTrue;
+      return codeEndOfData;
+    }
+    const CCITTCodeEntry &e = (code >> 5) == 0 ? whiteTab1[code] : whiteTab2[code >> 3];
+    if (e.bits > 0) {
+      eatBits(e.bits);
+      return e.value;
+    }
+  } else {
+    for (int n = 1; n <= 9; ++n) {
+      code = lookBits(n);
+      if (code == EOF || atFill()) {
+        inputEnd = gTrue;
+        return codeEndOfData;
+      }
+      const CCITTCodeEntry &e = whiteTab2[code << (9 - n)];
+      if (e.bits == n) {
+        eatBits(n);
+        return e.value;
+      }
+    }
+    for (int n = 11; n <= 12; ++n) {
+      code = lookBits(n);
+      int idx = code << (12 - n);
+      if (idx < 32 && whiteTab1[idx].bits == n) {
+        eatBits(n);
+        return whiteTab1[idx].value;
+      }
+    }
+  }
+  error(str->getPos(), "Bad white code (%04x) in CCITTFax stream", code);
+  return -1;
+}
+
+int CCITTFaxStream::getBlackCode() {
+  int code;
+  if (endOfBlock) {
+    code = lookBits(13);
+    if (code == EOF || atFill()) {
+      inputEnd = gTrue;
+      return codeEndOfData;
+    }
+    const CCITTCodeEntry &e = (code >> 7) == 0   ? blackTab1[code]
+                              : (code >> 9) == 0 ? blackTab2[(code >> 1) - 64]
+                                                 : blackTab3[code >> 7];
+    if (e.bits > 0) {
+      eatBits(e.bits);
+      return e.value;
+    }
+  } else {
+    for (int n = 2; n <= 6; ++n) {
+      code = lookBits(n);
+      if (code == EOF || atFill()) {
+        inputEnd = gTrue;
+        return codeEndOfData;
+      }
+      const CCITTCodeEntry &e = blackTab3[code << (6 - n)];
+      if (e.bits == n) {
+        eatBits(n);
+        return e.value;
+      }
+    }
+    for (int n = 7; n <= 12; ++n) {
+      code = lookBits(n);
+      int idx = code << (12 - n);
+      if (idx >= 64 && idx < 256 && blackTab2[idx - 64].bits == n) {
+        eatBits(n);
+        return blackTab2[idx - 64].value;
+      }
+    }
+    for (int n = 10; n <= 13; ++n) {
+      code = lookBits(n);
+      int idx = code << (13 - n);
+      if (idx < 128 && blackTab1[idx].bits == n) {
+        eatBits(n);
+        return blackTab1[idx].value;
+      }
+    }
+  }
+  error(str->getPos(), "Bad black code (%04x) in CCITTFax stream", code);
+  return -1;
+}
+
+// ---- Bits ----
+
+// The next n bits (n <= 13), read a byte at a time as needed. At the end of
+// the source, 0 bytes are appended while any bit is left; with none left
+// the result is EOF.
+int CCITTFaxStream::lookBits(int n) {
+  while (inputBits < n) {
+    int c = str->getChar();
+    if (c == EOF) {
+      if (inputBits == 0) {
+        return EOF;
+      }
+      c = 0;
+      inputPad += 8;
+    }
+    inputBuf = (inputBuf << 8) | (Guint)c;
+    inputBits += 8;
+  }
+  return (int)((inputBuf >> (inputBits - n)) & ((1u << n) - 1));
+}
+
+// Consumes n bits; never more than are buffered (after EOF from lookBits
+// there are none).
+void CCITTFaxStream::eatBits(int n) {
+  if (n > inputBits) {
+    n = inputBits;
+  }
+  inputBits -= n;
+  consumed += n;
+  if (inputPad > inputBits) {
+    inputPad = inputBits;
+  }
+}
+
+// True when no bits of the data are left but the rest of its last byte,
+// and those are all 0: no code can begin there. Cheap while a byte or more
+// is buffered.
+GBool CCITTFaxStream::atFill() {
+  int left = inputBits - inputPad;
+  if (left >= 8 || (left > 0 && ((inputBuf >> inputPad) & ((1u << left) - 1)) != 0)) {
+    return gFalse;
+  }
+  return inputPad > 0 || str->lookChar() == EOF;
+}
+
+// The tag bit of mixed data: true (two-dimensional next) for a 0 bit.
+GBool CCITTFaxStream::readTagBit() {
+  int bit = lookBits(1);
+  eatBits(1);
+  return bit == 0;
+}
