@@ -115,59 +115,74 @@ static inline T idctDCOnly(T i0) {
 // An output value of the column pass as a sample.
 template <typename T>
 static inline Guchar idctSample(T o) {
-  return (Guchar)clip(((o + 8) >> 4) + 128);
+  T v = ((o + 8) >> 4) + 128;
+  v = v < 0 ? 0 : v;
+  return (Guchar)(v > 255 ? 255 : v);
 }
 
-// The 8x8 inverse DCT of coefs (natural order) into 8 rows of 8 samples,
-// row r at out + r * stride. acZero: coefficients 1-63 are all 0.
+// The 8x8 inverse DCT of blk (natural order, transformed in place by the
+// row pass) into 8 rows of 8 samples, row r at out + r * stride. Bit r of
+// rowMask is set when row r of blk may hold a non-zero coefficient; the
+// other rows are all 0 and stay so.
 template <typename T>
-static void idct8x8(const int *coefs, GBool acZero, Guchar *out, int stride) {
-  if (acZero) {
-    Guchar s = idctSample<T>(idctDCOnly<T, 12, 2048>(idctDCOnly<T, 8, 128>(coefs[0])));
-    for (int r = 0; r < 8; ++r) {
-      memset(out + r * stride, s, 8);
-    }
-    return;
-  }
-  T in[64], tmp[64];
-  for (int i = 0; i < 64; ++i) {
-    in[i] = coefs[i];
-  }
+static void idct8x8(T *blk, int rowMask, Guchar *out, int stride) {
   int lowerRows = 0;  // some row below the first has a non-zero output
   for (int r = 0; r < 8; ++r) {
-    const T *p = in + 8 * r;
-    T *q = tmp + 8 * r;
+    if (!((rowMask >> r) & 1)) {
+      continue;
+    }
+    T *p = blk + 8 * r;
     if ((p[1] | p[2] | p[3] | p[4] | p[5] | p[6] | p[7]) == 0) {
       T v = idctDCOnly<T, 8, 128>(p[0]);
       for (int k = 0; k < 8; ++k) {
-        q[k] = v;
+        p[k] = v;
       }
-      if (v != 0 && r > 0) {
-        lowerRows = 1;
-      }
+      lowerRows |= r > 0 && v != 0;
     } else {
-      idct1D<T, 8, 128, 16>(p, 1, q, 1);
-      if (r > 0) {
-        lowerRows = 1;
-      }
+      idct1D<T, 8, 128, 16>(p, 1, p, 1);
+      lowerRows |= r > 0;
     }
   }
   if (!lowerRows) {
     for (int k = 0; k < 8; ++k) {
-      Guchar s = idctSample<T>(idctDCOnly<T, 12, 2048>(tmp[k]));
+      Guchar s = idctSample<T>(idctDCOnly<T, 12, 2048>(blk[k]));
       for (int r = 0; r < 8; ++r) {
         out[r * stride + k] = s;
       }
     }
     return;
   }
-  T res[64];
   for (int k = 0; k < 8; ++k) {
-    idct1D<T, 12, 2048, 1>(tmp + k, 8, res + k, 8);
+    T o[8];
+    idct1D<T, 12, 2048, 1>(blk + k, 8, o, 1);
+    for (int r = 0; r < 8; ++r) {
+      out[r * stride + k] = idctSample<T>(o[r]);
+    }
+  }
+}
+
+// The transform of coefs into out; afterwards coefs is all 0 again. big:
+// some coefficient may exceed dctSmallCoef in magnitude.
+static void idctBlock(int *coefs, int rowMask, GBool big, Guchar *out, int stride) {
+  if (big) {
+    long long wide[64];
+    for (int i = 0; i < 64; ++i) {
+      wide[i] = coefs[i];
+    }
+    idct8x8<long long>(wide, 0xff, out, stride);
+  } else if (rowMask == 1 && (coefs[1] | coefs[2] | coefs[3] | coefs[4] | coefs[5] | coefs[6] |
+                              coefs[7]) == 0) {
+    // DC only: one value for the whole block
+    Guchar s = idctSample<int>(idctDCOnly<int, 12, 2048>(idctDCOnly<int, 8, 128>(coefs[0])));
+    for (int r = 0; r < 8; ++r) {
+      memset(out + r * stride, s, 8);
+    }
+  } else {
+    idct8x8<int>(coefs, rowMask, out, stride);
   }
   for (int r = 0; r < 8; ++r) {
-    for (int k = 0; k < 8; ++k) {
-      out[r * stride + k] = idctSample<T>(res[8 * r + k]);
+    if ((rowMask >> r) & 1 || big) {
+      memset(coefs + 8 * r, 0, 8 * sizeof(int));
     }
   }
 }
@@ -661,6 +676,7 @@ void DCTStream::restart() {
 GBool DCTStream::readMCURow() {
   int coefs[64];
   Guchar block[64];
+  memset(coefs, 0, sizeof(coefs));
   for (int x1 = 0; x1 < width; x1 += mcuWidth) {
     if (restartInterval > 0 && restartCtr == 0) {
       int c = dataMarker();
@@ -679,31 +695,35 @@ GBool DCTStream::readMCURow() {
       int hr = hs / 8, vr = vs / 8;
       for (int y2 = 0; y2 < mcuHeight; y2 += vs) {
         for (int x2 = 0; x2 < mcuWidth; x2 += hs) {
-          GBool big, acZero;
-          if (!readDataUnit(ci, coefs, &big, &acZero)) {
+          int rowMask;
+          GBool big;
+          if (!readDataUnit(ci, coefs, &rowMask, &big)) {
             return gFalse;
           }
           if (regularMCU && hr == 1 && vr == 1) {
-            Guchar *dst = rowBuf[cc][y2] + x1 + x2;
-            if (big) {
-              idct8x8<long long>(coefs, acZero, dst, bufWidth);
-            } else {
-              idct8x8<int>(coefs, acZero, dst, bufWidth);
-            }
+            idctBlock(coefs, rowMask, big, rowBuf[cc][y2] + x1 + x2, bufWidth);
             continue;
           }
-          if (big) {
-            idct8x8<long long>(coefs, acZero, block, 8);
-          } else {
-            idct8x8<int>(coefs, acZero, block, 8);
-          }
-          if (regularMCU) {
+          idctBlock(coefs, rowMask, big, block, 8);
+          if (regularMCU && hr == 2 && vr <= 2) {
             for (int r = 0; r < 8; ++r) {
+              const Guchar *src = block + 8 * r;
               for (int j = 0; j < vr; ++j) {
                 Guchar *dst = rowBuf[cc][y2 + r * vr + j] + x1 + x2;
-                const Guchar *src = block + 8 * r;
                 for (int k = 0; k < 8; ++k) {
-                  memset(dst + k * hr, src[k], hr);
+                  dst[2 * k] = dst[2 * k + 1] = src[k];
+                }
+              }
+            }
+          } else if (regularMCU) {
+            for (int r = 0; r < 8; ++r) {
+              const Guchar *src = block + 8 * r;
+              for (int j = 0; j < vr; ++j) {
+                Guchar *dst = rowBuf[cc][y2 + r * vr + j] + x1 + x2;
+                for (int k = 0; k < 8; ++k) {
+                  for (int i = 0; i < hr; ++i) {
+                    dst[k * hr + i] = src[k];
+                  }
                 }
               }
             }
@@ -764,10 +784,11 @@ void DCTStream::colorConvertMCU(int x1) {
   }
 }
 
-// Decodes one data unit into coefs (dequantised, natural order). big: some
-// coefficient exceeds dctSmallCoef in magnitude; acZero: coefficients 1-63
-// are all 0.
-GBool DCTStream::readDataUnit(DCTComponentInfo *ci, int *coefs, GBool *big, GBool *acZero) {
+// Decodes one data unit into coefs (dequantised, natural order), which
+// must be all 0 before. Bit r of *rowMask is set when row r may hold a
+// non-zero coefficient; *big when some coefficient may exceed dctSmallCoef
+// in magnitude.
+GBool DCTStream::readDataUnit(DCTComponentInfo *ci, int *coefs, int *rowMask, GBool *big) {
   const DCTHuffTable *dcTable = &dcHuffTables[ci->dcHuffTable];
   const DCTHuffTable *acTable = &acHuffTables[ci->acHuffTable];
   const Guchar *quant = quantTables[ci->quantTable];
@@ -788,44 +809,96 @@ GBool DCTStream::readDataUnit(DCTComponentInfo *ci, int *coefs, GBool *big, GBoo
   }
   // Damaged data may drive the predictor without bound: it wraps.
   ci->prevDC = (int)((unsigned)ci->prevDC + (unsigned)amp);
-  memset(coefs, 0, 64 * sizeof(int));
   long long dc = (long long)ci->prevDC * quant[0];
   coefs[0] = (int)(unsigned)dc;
-  *big = dc > dctSmallCoef || dc < -dctSmallCoef || (long long)coefs[0] != dc;
-  *acZero = gTrue;
+  GBool large = dc > dctSmallCoef || dc < -dctSmallCoef;
+  int mask = 1;
 
+  // The AC codes, with the bit buffer in locals; near the end of the data
+  // (fewer than 32 bits read ahead) through readHuffSym and readAmp.
+  unsigned long long bb = bitBuf;
+  int bc = bitCnt;
   for (int i = 1; i <= 63;) {
     int run = 0, c;
-    while ((c = readHuffSym(acTable)) == 0xf0 && run <= 47) {
+    for (;;) {
+      if (bc < 32) {
+        bitBuf = bb;
+        bitCnt = bc;
+        fillBits();
+        bb = bitBuf;
+        bc = bitCnt;
+      }
+      if (bc >= 32) {
+        int e = acTable->lookup[bb >> (64 - dctLookupBits)];
+        if (e) {
+          int len = e >> 8;
+          bb <<= len;
+          bc -= len;
+          c = e & 0xff;
+        } else {
+          bitBuf = bb;
+          bitCnt = bc;
+          c = readHuffSym(acTable);
+          bb = bitBuf;
+          bc = bitCnt;
+        }
+      } else {
+        bitBuf = bb;
+        bitCnt = bc;
+        c = readHuffSym(acTable);
+        bb = bitBuf;
+        bc = bitCnt;
+      }
+      if (c == dctFail) {
+        return gFalse;
+      }
+      if (c != 0xf0 || run > 47) {
+        break;
+      }
       run += 16;
-    }
-    if (c == dctFail) {
-      return gFalse;
     }
     if (c == 0) {
       break;  // end of block
     }
     run += c >> 4;
-    if (!readAmp(c & 0x0f, &amp)) {
-      return gFalse;
+    int n = c & 0x0f;
+    if (n == 0) {
+      amp = 0;
+    } else if (bc >= n) {
+      amp = (int)(bb >> (64 - n));
+      bb <<= n;
+      bc -= n;
+      if (amp < (1 << (n - 1))) {
+        amp -= (1 << n) - 1;
+      }
+    } else {
+      bitBuf = bb;
+      bitCnt = bc;
+      if (!readAmp(n, &amp)) {
+        return gFalse;
+      }
+      bb = bitBuf;
+      bc = bitCnt;
     }
     i += run;
     // A run may not carry the position past the last coefficient.
     if (i > 63) {
+      bitBuf = bb;
+      bitCnt = bc;
       error(dataPos(), "Bad Huffman code in DCT stream");
       return gFalse;
     }
     int k = dctZigZag[i];
     int v = amp * quant[k];
     coefs[k] = v;
-    if (v > dctSmallCoef || v < -dctSmallCoef) {
-      *big = gTrue;
-    }
-    if (v != 0) {
-      *acZero = gFalse;
-    }
+    mask |= 1 << (k >> 3);
+    large |= v > dctSmallCoef || v < -dctSmallCoef;
     ++i;
   }
+  bitBuf = bb;
+  bitCnt = bc;
+  *rowMask = mask;
+  *big = large;
   return gTrue;
 }
 

@@ -72,7 +72,7 @@ private:
   void restart();
   GBool readMCURow();
   void colorConvertMCU(int x1);
-  GBool readDataUnit(DCTComponentInfo *ci, int *coefs, GBool *big, GBool *acZero);
+  GBool readDataUnit(DCTComponentInfo *ci, int *coefs, int *rowMask, GBool *big);
   int readHuffSym(const DCTHuffTable *table);
   GBool readAmp(int n, int *amp);
   void fillBits();
