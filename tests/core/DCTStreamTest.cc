@@ -233,3 +233,525 @@ INSTANTIATE_TEST_SUITE_P(Table, DCTStreamOracle, testing::ValuesIn(oracleCases),
                          [](const auto &i) { return std::string(i.param.name); });
 
 }  // namespace
+
+namespace {
+
+// ---- Taking JPEG data apart ----
+
+// The segments up to and including the scan header, and what follows it
+// (the entropy-coded data and EOI).
+struct Segment {
+  int marker;
+  std::string body;  // without the length
+};
+
+struct JpegParts {
+  std::vector<Segment> segs;
+  std::string data;
+
+  Segment *find(int marker) {
+    for (Segment &s : segs) {
+      if (s.marker == marker) {
+        return &s;
+      }
+    }
+    return nullptr;
+  }
+  void remove(int marker) {
+    for (size_t i = 0; i < segs.size(); ++i) {
+      if (segs[i].marker == marker) {
+        segs.erase(segs.begin() + i);
+        return;
+      }
+    }
+  }
+};
+
+std::string segment(int marker, const std::string &body) {
+  std::string s = "\xff";
+  s += (char)marker;
+  s += (char)((body.size() + 2) >> 8);
+  s += (char)((body.size() + 2) & 0xff);
+  return s + body;
+}
+
+JpegParts split(const std::string &jpeg) {
+  JpegParts p;
+  size_t i = 2;  // SOI
+  while (i + 4 <= jpeg.size()) {
+    int marker = jpeg[i + 1] & 0xff;
+    size_t len = ((jpeg[i + 2] & 0xff) << 8) | (jpeg[i + 3] & 0xff);
+    p.segs.push_back({marker, jpeg.substr(i + 4, len - 2)});
+    i += 2 + len;
+    if (marker == 0xda) {
+      break;
+    }
+  }
+  p.data = jpeg.substr(i);
+  return p;
+}
+
+std::string join(const JpegParts &p) {
+  std::string s = "\xff\xd8";
+  for (const Segment &seg : p.segs) {
+    s += segment(seg.marker, seg.body);
+  }
+  return s + p.data;
+}
+
+// The messages without their "Error (pos): " prefix.
+std::vector<std::string> messageTexts(const ErrorCapture &cap) {
+  std::vector<std::string> out;
+  for (const std::string &l : cap.lines()) {
+    size_t k = l.find("): ");
+    out.push_back(k == std::string::npos ? l : l.substr(k + 3));
+  }
+  return out;
+}
+
+const int picW = 32, picH = 32;
+
+// A 4:2:0 YCbCr picture of 32 x 32 pixels (2 x 2 MCUs), with or without a
+// restart marker after every MCU.
+std::string smallJpeg(int restartInterval = 0) {
+  Encoding e = enc(75, 2, 2);
+  e.restartInterval = restartInterval;
+  return encodeJpeg(testPicture(picW, picH, 3, 5), picW, picH, e);
+}
+
+std::string smallGreyJpeg() {
+  return encodeJpeg(testPicture(picW, picH, 1, 5), picW, picH,
+                    enc(75, 1, 1, JCS_GRAYSCALE, JCS_GRAYSCALE));
+}
+
+// ---- Damaged headers ----
+
+struct HeaderCase {
+  const char *name;
+  void (*damage)(JpegParts *p);
+  const char *message;
+};
+
+void cutBeforeScan(JpegParts *p) {
+  p->segs.pop_back();
+  p->data.clear();
+}
+void cutInHuffmanTable(JpegParts *p) {
+  std::string keep;
+  while (p->segs.back().marker != 0xc4) {
+    p->segs.pop_back();
+  }
+  p->segs.back().body.resize(10);
+  p->data.clear();
+}
+void progressive(JpegParts *p) { p->find(0xc0)->marker = 0xc2; }
+void extended(JpegParts *p) { p->find(0xc0)->marker = 0xc1; }
+void lossless(JpegParts *p) { p->find(0xc0)->marker = 0xc3; }
+void arithmetic(JpegParts *p) { p->find(0xc0)->marker = 0xc9; }
+void dacSegment(JpegParts *p) { p->segs.insert(p->segs.begin(), Segment{0xcc, "\x00\x10"}); }
+void eoiBeforeScan(JpegParts *p) {
+  p->segs.insert(p->segs.begin() + 1, Segment{0xd9, ""});
+}
+void precision12(JpegParts *p) { p->find(0xc0)->body[0] = 12; }
+void quant16Bit(JpegParts *p) { p->find(0xdb)->body[0] = 0x10; }
+void quantTable4(JpegParts *p) { p->find(0xdb)->body[0] = 0x04; }
+void huffTable4(JpegParts *p) { p->find(0xc4)->body[0] = 0x14; }
+void huffCountsOver256(JpegParts *p) {
+  std::string &b = p->find(0xc4)->body;
+  for (int i = 1; i <= 16; ++i) {
+    b[i] = (char)17;  // 272 symbols
+  }
+}
+void restartLength5(JpegParts *p) { p->segs.insert(p->segs.begin(), Segment{0xdd, "\x00\x01\x00"}); }
+void adobeShort(JpegParts *p) {
+  p->segs.insert(p->segs.begin(), Segment{0xee, std::string("Adobe\x00\x64\x00\x00\x00", 10)});
+}
+void adobeSignature(JpegParts *p) {
+  p->segs.insert(p->segs.begin(),
+                 Segment{0xee, std::string("Adobf\x00\x64\x00\x00\x00\x00\x01", 12)});
+}
+void scanLength(JpegParts *p) { p->find(0xda)->body += '\0'; }
+void scanComponentId(JpegParts *p) { p->find(0xda)->body[1] = 9; }
+void fiveComponents(JpegParts *p) {
+  std::string &b = p->find(0xc0)->body;
+  b[5] = 5;
+  b += std::string("\x04\x11\x00\x05\x11\x00", 6);
+}
+void samplingZero(JpegParts *p) { p->find(0xc0)->body[7] = 0x01; }
+void samplingFive(JpegParts *p) { p->find(0xc0)->body[7] = 0x51; }
+void frameQuantTable4(JpegParts *p) { p->find(0xc0)->body[8] = 4; }
+void undefinedQuantTable(JpegParts *p) { p->find(0xc0)->body[8] = 2; }
+void scanHuffTable4(JpegParts *p) { p->find(0xda)->body[2] = 0x40; }
+void undefinedHuffTable(JpegParts *p) { p->find(0xda)->body[2] = 0x22; }
+void widthZero(JpegParts *p) {
+  p->find(0xc0)->body[3] = 0;
+  p->find(0xc0)->body[4] = 0;
+}
+void heightZero(JpegParts *p) {
+  p->find(0xc0)->body[1] = 0;
+  p->find(0xc0)->body[2] = 0;
+}
+void scanBeforeFrame(JpegParts *p) {
+  Segment sof = *p->find(0xc0);
+  p->remove(0xc0);
+  p->segs.push_back(sof);
+}
+void scanWithoutComponents(JpegParts *p) {
+  p->remove(0xc0);
+  p->find(0xda)->body = std::string("\x00\x00\x3f\x00", 4);
+}
+
+const HeaderCase headerCases[] = {
+    {"CutBeforeScan", cutBeforeScan, "Bad DCT header"},
+    {"CutInHuffmanTable", cutInHuffmanTable, "Bad DCT header"},
+    {"Progressive", progressive, "Unknown DCT marker <c2>"},
+    {"ExtendedSequential", extended, "Unknown DCT marker <c1>"},
+    {"Lossless", lossless, "Unknown DCT marker <c3>"},
+    {"ArithmeticCoding", arithmetic, "Unknown DCT marker <c9>"},
+    {"ArithmeticConditioning", dacSegment, "Unknown DCT marker <cc>"},
+    {"EndOfImageBeforeScan", eoiBeforeScan, "Unknown DCT marker <d9>"},
+    {"Precision12", precision12, "Bad DCT precision 12"},
+    {"QuantTable16Bit", quant16Bit, "Bad DCT quantization table"},
+    {"QuantTableNumber4", quantTable4, "Bad DCT quantization table"},
+    {"HuffmanTableNumber4", huffTable4, "Bad DCT Huffman table"},
+    {"HuffmanCountsOver256", huffCountsOver256, "Bad DCT Huffman table"},
+    {"RestartIntervalLength5", restartLength5, "Bad DCT restart interval"},
+    {"AdobeSegmentShort", adobeShort, "Bad DCT Adobe APP14 marker"},
+    {"AdobeSegmentSignature", adobeSignature, "Bad DCT Adobe APP14 marker"},
+    {"ScanHeaderLength", scanLength, "Bad DCT scan info block"},
+    {"ScanComponentId", scanComponentId, "Bad DCT component ID in scan info block"},
+    {"FiveComponents", fiveComponents, "Bad DCT header"},
+    {"SamplingFactorZero", samplingZero, "Bad DCT header"},
+    {"SamplingFactorFive", samplingFive, "Bad DCT header"},
+    {"FrameQuantTable4", frameQuantTable4, "Bad DCT quantization table"},
+    {"UndefinedQuantTable", undefinedQuantTable, "Bad DCT quantization table"},
+    {"ScanHuffmanTable4", scanHuffTable4, "Bad DCT Huffman table"},
+    {"UndefinedHuffmanTable", undefinedHuffTable, "Bad DCT Huffman table"},
+    {"WidthZero", widthZero, "Bad DCT header"},
+    {"HeightZero", heightZero, "Bad DCT header"},
+    {"ScanBeforeFrame", scanBeforeFrame, "Bad DCT component ID in scan info block"},
+    {"ScanWithoutFrame", scanWithoutComponents, "Bad DCT header"},
+};
+
+class DCTStreamHeader : public testing::TestWithParam<HeaderCase> {};
+
+TEST_P(DCTStreamHeader, DamageEmptiesStreamWithOneMessage) {
+  JpegParts p = split(smallJpeg());
+  GetParam().damage(&p);
+  ErrorCapture cap;
+  DCTStream str(new MemStream(join(p)));
+  EXPECT_EQ(decodeAll(&str), "");
+  EXPECT_EQ(messageTexts(cap), std::vector<std::string>{GetParam().message});
+  // The same again after a second reset.
+  EXPECT_EQ(decodeAll(&str), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DCTStreamHeader, testing::ValuesIn(headerCases),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+TEST(DCTStream, ProgressiveFromLibjpegIsRefused) {
+  Encoding e = enc(75, 2, 2);
+  e.progressive = true;
+  std::string jpeg = encodeJpeg(testPicture(picW, picH, 3, 5), picW, picH, e);
+  ErrorCapture cap;
+  EXPECT_EQ(decodeDCT(jpeg), "");
+  EXPECT_EQ(messageTexts(cap), std::vector<std::string>{"Unknown DCT marker <c2>"});
+}
+
+TEST(DCTStream, HeaderMessagesCarryTheSourcePosition) {
+  JpegParts p = split(smallJpeg());
+  precision12(&p);
+  std::string jpeg = join(p);
+  size_t sof = jpeg.find("\xff\xc0");
+  ErrorCapture cap;
+  EXPECT_EQ(decodeDCT(jpeg, 1000), "");
+  // just past the precision byte
+  EXPECT_EQ(cap.lines(), std::vector<std::string>{"Error (" + std::to_string(1000 + sof + 5) +
+                                                  "): Bad DCT precision 12"});
+}
+
+// ---- Segments that are skipped or change the colours ----
+
+TEST(DCTStream, CommentAndApplicationSegmentsAreSkipped) {
+  std::string jpeg = smallJpeg();
+  JpegParts p = split(jpeg);
+  p.segs.insert(p.segs.begin(), Segment{0xfe, "a comment"});
+  p.segs.insert(p.segs.begin() + 2, Segment{0xe1, std::string("Exif\0\0 junk", 11)});
+  p.segs.insert(p.segs.begin() + 3, Segment{0xef, ""});
+  ErrorCapture cap;
+  EXPECT_EQ(decodeDCT(join(p)), decodeDCT(jpeg));
+  EXPECT_EQ(cap.text(), "");
+}
+
+std::string adobeSegment(int transform) {
+  return std::string("Adobe\x00\x64\x00\x00\x00\x00", 11) + (char)transform;
+}
+
+TEST(DCTStream, AdobeTransformZeroKeepsYCbCr) {
+  std::string jpeg = smallJpeg();
+  JpegParts p = split(jpeg);
+  p.segs.insert(p.segs.begin(), Segment{0xee, adobeSegment(0)});
+  ErrorCapture cap;
+  std::string ours = decodeDCT(join(p));
+  Diff d = compare(ours, decodeLibjpeg(jpeg, JCS_YCbCr));
+  EXPECT_LE(d.max, 1);
+  EXPECT_NE(ours, decodeDCT(jpeg));
+  EXPECT_EQ(cap.text(), "");
+}
+
+TEST(DCTStream, AdobeTransformOneConvertsWhateverTheIds) {
+  JpegParts p = split(smallJpeg());
+  p.remove(0xe0);
+  std::string &sof = p.find(0xc0)->body;
+  std::string &sos = p.find(0xda)->body;
+  for (int c = 0; c < 3; ++c) {
+    sof[6 + 3 * c] = (char)('a' + c);
+    sos[1 + 2 * c] = (char)('a' + c);
+  }
+  std::string renamed = join(p);
+  p.segs.insert(p.segs.begin(), Segment{0xee, adobeSegment(1)});
+  ErrorCapture cap;
+  EXPECT_EQ(decodeDCT(join(p)), decodeDCT(smallJpeg()));
+  // Without the Adobe segment, other ids mean no conversion.
+  EXPECT_NE(decodeDCT(renamed), decodeDCT(smallJpeg()));
+  EXPECT_EQ(cap.text(), "");
+}
+
+// ---- Damaged data ----
+
+// Offsets in the entropy-coded data of the restart markers.
+std::vector<size_t> restartMarkers(const std::string &data) {
+  std::vector<size_t> at;
+  for (size_t i = 0; i + 1 < data.size(); ++i) {
+    if ((data[i] & 0xff) == 0xff && (data[i + 1] & 0xf8) == 0xd0) {
+      at.push_back(i);
+    }
+  }
+  return at;
+}
+
+const size_t mcuRowBytes = (size_t)16 * picW * 3;  // 16 rows of 32 RGB pixels
+
+TEST(DCTStream, RestartMarkersInOrderDecode) {
+  std::string plain = smallJpeg(), restarted = smallJpeg(1);
+  ASSERT_EQ(restartMarkers(split(restarted).data).size(), 3u);
+  ErrorCapture cap;
+  EXPECT_EQ(decodeDCT(restarted), decodeDCT(plain));
+  EXPECT_EQ(cap.text(), "");
+}
+
+TEST(DCTStream, WrongRestartMarkerEndsSamplesAtPreviousMCURow) {
+  std::string jpeg = smallJpeg(1);
+  JpegParts p = split(jpeg);
+  std::vector<size_t> at = restartMarkers(p.data);
+  // The third MCU (first of the second row) should follow RST1.
+  p.data[at[1] + 1] = (char)0xd2;
+  std::string bad = join(p);
+  size_t markerEnd = bad.size() - p.data.size() + at[1] + 2;
+  ErrorCapture cap;
+  std::string out = decodeDCT(bad, 500);
+  EXPECT_EQ(out, decodeDCT(jpeg).substr(0, mcuRowBytes));
+  EXPECT_EQ(cap.lines(), std::vector<std::string>{"Error (" + std::to_string(500 + markerEnd) +
+                                                  "): Bad DCT data: incorrect restart marker"});
+}
+
+TEST(DCTStream, MissingRestartMarkerIsReported) {
+  std::string jpeg = smallJpeg(1);
+  JpegParts p = split(jpeg);
+  size_t at = restartMarkers(p.data)[0];
+  p.data.erase(at, 2);
+  ErrorCapture cap;
+  std::string out = decodeDCT(join(p));
+  EXPECT_EQ(out, "");  // the second MCU of the first row has no marker
+  EXPECT_EQ(messageTexts(cap), std::vector<std::string>{"Bad DCT data: incorrect restart marker"});
+}
+
+TEST(DCTStream, CutInMiddleOfMCURowEndsAtPreviousRow) {
+  std::string jpeg = smallJpeg();
+  std::string full = decodeDCT(jpeg);
+  JpegParts p = split(jpeg);
+  for (size_t keep : {p.data.size() * 3 / 4, p.data.size() - 6}) {
+    JpegParts cut = p;
+    cut.data.resize(keep);
+    ErrorCapture cap;
+    EXPECT_EQ(decodeDCT(join(cut)), full.substr(0, mcuRowBytes)) << keep;
+    EXPECT_EQ(cap.text(), "") << keep;
+  }
+  // Nothing at all after the scan header: no samples, no message.
+  JpegParts none = p;
+  none.data.clear();
+  ErrorCapture cap;
+  EXPECT_EQ(decodeDCT(join(none)), "");
+  EXPECT_EQ(cap.text(), "");
+}
+
+TEST(DCTStream, MarkerInsideEntropyCodedDataEndsSamples) {
+  std::string jpeg = smallJpeg();
+  JpegParts p = split(jpeg);
+  size_t at = p.data.size() * 3 / 4;
+  // Not in the middle of a stuffed 0xFF 0x00.
+  while ((p.data[at - 1] & 0xff) == 0xff || (p.data[at] & 0xff) == 0x00) {
+    ++at;
+  }
+  p.data.insert(at, "\xff\xd5");
+  std::string bad = join(p);
+  size_t markerEnd = bad.size() - p.data.size() + at + 2;
+  ErrorCapture cap;
+  EXPECT_EQ(decodeDCT(bad, 100), decodeDCT(jpeg).substr(0, mcuRowBytes));
+  EXPECT_EQ(cap.lines(), std::vector<std::string>{"Error (" + std::to_string(100 + markerEnd) +
+                                                  "): Bad DCT data: missing 00 after ff"});
+}
+
+TEST(DCTStream, MissingTrailerIsReportedOnceAllSamplesAreRead) {
+  std::string jpeg = smallJpeg();
+  std::string full = decodeDCT(jpeg);
+  ASSERT_EQ(jpeg.substr(jpeg.size() - 2), "\xff\xd9");
+  jpeg.resize(jpeg.size() - 2);
+  ErrorCapture cap;
+  DCTStream str(new MemStream(jpeg, 10));
+  str.reset();
+  std::string out;
+  for (size_t i = 0; i < full.size(); ++i) {
+    EXPECT_EQ(cap.text(), "");
+    EXPECT_EQ(str.lookChar(), full[i] & 0xff);
+    out += (char)str.getChar();
+  }
+  EXPECT_EQ(out, full);
+  // Reported with the last sample, before anyone asks for more.
+  EXPECT_EQ(cap.lines(), std::vector<std::string>{"Error (" + std::to_string(10 + jpeg.size()) +
+                                                  "): Bad DCT trailer"});
+  EXPECT_EQ(str.getChar(), EOF);
+  EXPECT_EQ(str.lookChar(), EOF);
+  EXPECT_EQ(cap.lines().size(), 1u);
+}
+
+TEST(DCTStream, TrailerAfterJunkIsFound) {
+  std::string jpeg = smallGreyJpeg();
+  std::string full = decodeDCT(jpeg);
+  jpeg.insert(jpeg.size() - 2, "junk");
+  ErrorCapture cap;
+  EXPECT_EQ(decodeDCT(jpeg), full);
+  EXPECT_EQ(cap.text(), "");
+}
+
+// ---- Hand-made data ----
+
+// A grey frame (component id 1, quantisation table 0 of all q) with
+// Huffman tables whose codes the tests spell out bit by bit:
+//   DC: 00 size 0, 01 size 2, 10 size 17;
+//   AC: 00 end of block, 01 run 0 size 1, 10 sixteen zeros (ZRL),
+//       110 run 14 size 1.
+std::string handMade(int w, int h, const std::string &data, int q = 1) {
+  std::string s = "\xff\xd8";
+  s += segment(0xdb, std::string(1, '\0') + std::string(64, (char)q));
+  std::string sof = std::string("\x08", 1);
+  sof += (char)(h >> 8);
+  sof += (char)h;
+  sof += (char)(w >> 8);
+  sof += (char)w;
+  sof += std::string("\x01\x01\x11\x00", 4);
+  s += segment(0xc0, sof);
+  std::string dcCounts(16, '\0'), acCounts(16, '\0');
+  dcCounts[1] = 3;
+  acCounts[1] = 3;
+  acCounts[2] = 1;
+  s += segment(0xc4, std::string(1, '\x00') + dcCounts + std::string("\x00\x02\x11", 3));
+  s += segment(0xc4, std::string(1, '\x10') + acCounts + std::string("\x00\x01\xf0\xe1", 4));
+  s += segment(0xda, std::string("\x01\x01\x00\x00\x3f\x00", 6));
+  return s + data;
+}
+
+TEST(DCTStream, DCZeroAndEndOfBlockGive64Samples128) {
+  // 00 00, then 1s to the end of the byte
+  ErrorCapture cap;
+  EXPECT_EQ(decodeDCT(handMade(8, 8, "\x0f\xff\xd9")), std::string(64, '\x80'));
+  EXPECT_EQ(cap.text(), "");
+}
+
+TEST(DCTStream, WidthAndHeightCutTheDecodedBlocks) {
+  // Three blocks across, two down: DC +3 (01 11) and end of block (00), then
+  // DC difference 0 and end of block (0000) five times.
+  std::string data("\x70\x00\x00\x3f\xff\xd9", 6);
+  ErrorCapture cap;
+  std::string out = decodeDCT(handMade(20, 9, data, 16));
+  // DC 3 x 16: row pass (5793 * 48 + 128) >> 8 = 1086, halved twice (with
+  // rounding) 272; column pass (5793 * 272 + 2048) >> 12 = 385, halved
+  // twice 97; (97 + 8) >> 4 = 6, and 6 + 128 = 134.
+  EXPECT_EQ(out, std::string(20 * 9, (char)134));
+  EXPECT_EQ(cap.text(), "");
+}
+
+TEST(DCTStream, BadHuffmanCodeIsReportedAfterSixteenBits) {
+  // Sixteen 1 bits (stuffed) match no DC code.
+  std::string jpeg = handMade(8, 8, std::string("\xff\x00\xff\x00\xff\x00\xff\xd9", 8));
+  size_t dataStart = jpeg.size() - 8;
+  ErrorCapture cap;
+  EXPECT_EQ(decodeDCT(jpeg, 2000), "");
+  EXPECT_EQ(cap.lines(), std::vector<std::string>{"Error (" + std::to_string(2000 + dataStart + 4) +
+                                                  "): Bad Huffman code in DCT stream"});
+}
+
+TEST(DCTStream, ACRunPastLastCoefficientEndsSamples) {
+  // DC 00; ZRL 10 three times (48 zeros), then ZRL again: with run 48 it
+  // counts as run 15 size 0, past coefficient 63.
+  ErrorCapture cap;
+  EXPECT_EQ(decodeDCT(handMade(8, 8, "\x2a\xbf\xff\xd9")), "");
+  EXPECT_EQ(messageTexts(cap), std::vector<std::string>{"Bad Huffman code in DCT stream"});
+}
+
+TEST(DCTStream, ACRunsUpToLastCoefficientDecode) {
+  // DC 00; 110 run 14 size 1 (bit 1: +1) four times reaches coefficient 60;
+  // then EOB. 00 1101 1101 1101 1101 00 -> 0011 0111 0111 0111 0100 (1111)
+  ErrorCapture cap;
+  EXPECT_EQ(decodeDCT(handMade(8, 8, "\x37\x77\x4f\xff\xd9")).size(), 64u);
+  EXPECT_EQ(cap.text(), "");
+}
+
+TEST(DCTStream, DCSizeAbove16EndsSamples) {
+  ErrorCapture cap;
+  EXPECT_EQ(decodeDCT(handMade(8, 8, "\xbf\xff\xd9")), "");
+  EXPECT_EQ(messageTexts(cap), std::vector<std::string>{"Bad Huffman code in DCT stream"});
+}
+
+TEST(DCTStream, DataEndingWithFFIsAMissingZero) {
+  // DC 00 then the data ends with 0xFF: the AC code needs its bits.
+  ErrorCapture cap;
+  EXPECT_EQ(decodeDCT(handMade(8, 8, "\x3f\xff")), "");
+  EXPECT_EQ(messageTexts(cap), std::vector<std::string>{"Bad DCT data: missing 00 after ff"});
+}
+
+// ---- The stream interface ----
+
+TEST(DCTStream, ResetDecodesAgainFromTheStart) {
+  std::string jpeg = smallJpeg();
+  MemStream *src = new MemStream(jpeg);
+  DCTStream str(src);
+  std::string first = decodeAll(&str);
+  str.reset();
+  for (int i = 0; i < 100; ++i) {
+    str.getChar();
+  }
+  EXPECT_EQ(decodeAll(&str), first);
+  EXPECT_EQ(src->getResetCount(), 3);
+  EXPECT_EQ(first.size(), (size_t)picW * picH * 3);
+}
+
+TEST(DCTStream, RawStreamKindAndFilterText) {
+  MemStream *src = new MemStream(smallJpeg());
+  DCTStream str(src);
+  EXPECT_EQ(str.getKind(), filterDCT);
+  EXPECT_EQ(str.getRawStream(), src);
+  EXPECT_TRUE(str.isBinary(gFalse));
+  GString *ps = str.getPSFilter("  ");
+  ASSERT_NE(ps, nullptr);
+  EXPECT_EQ(std::string(ps->getCString(), ps->getLength()), "  << >> /DCTDecode filter\n");
+  delete ps;
+}
+
+TEST(DCTStream, UnresetStreamIsEmpty) {
+  DCTStream str(new MemStream(smallJpeg()));
+  EXPECT_EQ(str.lookChar(), EOF);
+  EXPECT_EQ(str.getChar(), EOF);
+}
+
+}  // namespace
