@@ -755,3 +755,35 @@ TEST(DCTStream, UnresetStreamIsEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Exact samples ----
+
+// JPEGs made with PIL, and the samples computed for them by the independent
+// model in tests/data/dct/make_fixtures.py (the same integer arithmetic).
+class DCTStreamExact : public testing::TestWithParam<const char *> {};
+
+TEST_P(DCTStreamExact, DeliversTheModelsSamples) {
+  std::string dir = std::string(TEST_DATA_DIR) + "/dct/";
+  bool ok1 = false, ok2 = false;
+  std::string jpeg = readFile(dir + GetParam() + ".jpg", &ok1);
+  std::string raw = readFile(dir + GetParam() + ".raw", &ok2);
+  ASSERT_TRUE(ok1 && ok2);
+  ErrorCapture cap;
+  EXPECT_EQ(decodeDCT(jpeg), raw);
+  EXPECT_EQ(cap.text(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, DCTStreamExact,
+                         testing::Values("pil-ycbcr420-q75", "pil-ycbcr422-q90",
+                                         "pil-ycbcr444-q40", "pil-grey-q85", "pil-cmyk-q80"),
+                         [](const auto &i) {
+                           std::string n = i.param;
+                           for (char &c : n) {
+                             c = c == '-' ? '_' : c;
+                           }
+                           return n;
+                         });
+
+}  // namespace
