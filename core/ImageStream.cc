@@ -32,7 +32,7 @@ ImageStream::~ImageStream() { gfree(imgLine); }
 
 void ImageStream::reset() { str->reset(); }
 
-GBool ImageStream::getPixel(Guchar *pix) {
+GBool ImageStream::getPixelSlow(Guchar *pix) {
   if (!imgLine) {
     for (int i = 0; i < nComps; ++i) {
       pix[i] = 0xff;

@@ -18,11 +18,24 @@ public:
   // Stores the next pixel's nComps components into pix, one byte each.
   // Past the end of the data the samples are taken from 0xFF bytes. Always
   // true.
-  GBool getPixel(Guchar *pix);
+  GBool getPixel(Guchar *pix) {
+    // Inline while the current piece of the row lasts: the image writer
+    // calls this once per pixel.
+    if (imgIdx < lineVals) {
+      const Guchar *p = imgLine + imgIdx;
+      for (int i = 0; i < nComps; ++i) {
+        pix[i] = p[i];
+      }
+      imgIdx += nComps;
+      return gTrue;
+    }
+    return getPixelSlow(pix);
+  }
   // Reads and drops the source bytes of one row.
   void skipLine();
 
 private:
+  GBool getPixelSlow(Guchar *pix);
   void readLine();
 
   Stream *str;

@@ -158,22 +158,23 @@ GBool ImageOutputDev::nextName(const char *ext) {
   return gTrue;
 }
 
-void ImageOutputDev::drawImageMask(GfxState *state, Stream *str, int width, int height,
-                                   GBool invert, GBool inlineImg) {
+void ImageOutputDev::drawImageMask(GfxState *, Stream *str, int width, int height, GBool,
+                                   GBool inlineImg) {
   if (dumpJPEG && dynamic_cast<DCTStream *>(str)) {
     if (nextName("jpg")) {
       writeJPEG(str, inlineImg);
     }
     return;
   }
+  // An image that is not written is not read either, as when its file
+  // cannot be opened: the end of an inline image is then found from the
+  // start of its data.
   if (!nextName("pbm")) {
-    OutputDev::drawImageMask(state, str, width, height, invert, inlineImg);
     return;
   }
   long long dataSize = dim(height) * ((dim(width) + 7) / 8);
   if (dataSize > maxImageData) {
     error(-1, "Image file '%s' would be larger than 4 GiB: not written", nameBuffer);
-    OutputDev::drawImageMask(state, str, width, height, invert, inlineImg);
     return;
   }
   FILE *f = openImageFile(nameBuffer);
@@ -192,7 +193,7 @@ void ImageOutputDev::drawImageMask(GfxState *state, Stream *str, int width, int 
   fclose(f);
 }
 
-void ImageOutputDev::drawImage(GfxState *state, Stream *str, int width, int height,
+void ImageOutputDev::drawImage(GfxState *, Stream *str, int width, int height,
                                GfxImageColorMap *colorMap, GBool inlineImg) {
   if (dumpJPEG && dynamic_cast<DCTStream *>(str)) {
     if (nextName("jpg")) {
@@ -201,13 +202,11 @@ void ImageOutputDev::drawImage(GfxState *state, Stream *str, int width, int heig
     return;
   }
   if (!nextName("ppm")) {
-    OutputDev::drawImage(state, str, width, height, colorMap, inlineImg);
     return;
   }
   long long w = dim(width), h = dim(height);
   if (w * h > maxImageData / 3) {
     error(-1, "Image file '%s' would be larger than 4 GiB: not written", nameBuffer);
-    OutputDev::drawImage(state, str, width, height, colorMap, inlineImg);
     return;
   }
   int nComps = colorMap->getNumPixelComps();
