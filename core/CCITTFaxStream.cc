@@ -155,9 +155,15 @@ GString *CCITTFaxStream::getPSFilter(const char *indent) {
 
 // ---- Handing out bytes ----
 
-int CCITTFaxStream::getCharSlow() { return readRow() ? *outPtr++ : EOF; }
+// Kept out of line, so that getChar() and lookChar() stay a compare and a
+// load while a row lasts.
+__attribute__((noinline)) int CCITTFaxStream::getCharSlow() {
+  return readRow() ? *outPtr++ : EOF;
+}
 
-int CCITTFaxStream::lookCharSlow() { return readRow() ? *outPtr : EOF; }
+__attribute__((noinline)) int CCITTFaxStream::lookCharSlow() {
+  return readRow() ? *outPtr : EOF;
+}
 
 // Decodes the next row into the row buffer, once the previous one is used
 // up. False when the data has ended.
@@ -238,44 +244,59 @@ int CCITTFaxStream::endOfDataInRow(long long rowStart) {
 int CCITTFaxStream::decodeTwoDimRow() {
   long long rowStart = consumed;
 
-  // The reference row: this row's changes, ended by two end marks so that
-  // b1 and b1 + 1 always stand inside it.
+  // The reference row is the last row's changes, ended by two end marks so
+  // that b1 and b1 + 1 always stand inside it. The lists trade places
+  // rather than being copied.
   int n = 0;
   while (n <= maxChange && codingLine[n] < columns) {
-    refLine[n] = codingLine[n];
     ++n;
   }
-  refLine[n] = refLine[n + 1] = columns;
-  b1 = 1;
-  a0 = 0;
-  codingLine[0] = 0;
-  int pos = 0;
+  int *ref = codingLine;
+  int *cur = refLine;
+  refLine = ref;
+  codingLine = cur;
+  ref[n] = ref[n + 1] = columns;
 
-  while (codingLine[a0] < columns) {
+  // a0 and b1 are kept in locals here (a store into the lists could
+  // otherwise change them for all the compiler knows) and written back
+  // whenever a helper needs them.
+  int a = 0;
+  int b = 1;
+  int pos = 0;
+  cur[0] = 0;
+  while (cur[a] < columns) {
     int code = getTwoDimCode();
     if (inputEnd) {
+      a0 = a;
       return endOfDataInRow(rowStart);
     }
     int shift = 0;
     switch (code) {
     case twoDimPass:
-      if (refLine[b1] < columns) {
-        pos = refLine[b1 + 1];
-        b1 += 2;
+      if (ref[b] < columns) {
+        pos = ref[b + 1];
+        b += 2;
       }
       break;
     case twoDimHoriz: {
-      int run1 = getRun(!(a0 & 1));
-      int run2 = inputEnd ? 0 : getRun(a0 & 1);
+      int run1 = getRun(!(a & 1));
+      int run2 = inputEnd ? 0 : getRun(a & 1);
+      a0 = a;
       if (inputEnd) {
         return endOfDataInRow(rowStart);
       }
-      if (!addChange(a0 + 1, pos + run1) || !addChange(a0 + 2, codingLine[a0 + 1] + run2)) {
+      if (a + 2 > maxChange) {
         return tooManyChanges();
       }
-      a0 += 2;
-      pos = codingLine[a0];
-      advanceB1();
+      cur[a + 1] = clampPos(pos + run1);
+      cur[a + 2] = clampPos(cur[a + 1] + run2);
+      a += 2;
+      pos = cur[a];
+      // b1: the first change of the reference row right of a0 and of the
+      // colour opposite to a0's; the end marks stop it.
+      while (ref[b] <= pos && ref[b] < columns) {
+        b += 2;
+      }
       break;
     }
     case twoDimVertR3:
@@ -288,13 +309,16 @@ int CCITTFaxStream::decodeTwoDimRow() {
       ++shift;
       // fall through
     case twoDimVert0:
-      if (!addChange(a0 + 1, refLine[b1] + shift)) {
+      if (a + 1 > maxChange) {
+        a0 = a;
         return tooManyChanges();
       }
-      pos = codingLine[++a0];
-      if (refLine[b1] < columns) {
-        ++b1;
-        advanceB1();
+      pos = cur[++a] = clampPos(ref[b] + shift);
+      if (ref[b] < columns) {
+        ++b;
+        while (ref[b] <= pos && ref[b] < columns) {
+          b += 2;
+        }
       }
       break;
     case twoDimVertL3:
@@ -305,34 +329,31 @@ int CCITTFaxStream::decodeTwoDimRow() {
       // fall through
     case twoDimVertL1:
       ++shift;
-      if (!addChange(a0 + 1, refLine[b1] - shift)) {
+      if (a + 1 > maxChange) {
+        a0 = a;
         return tooManyChanges();
       }
-      pos = codingLine[++a0];
+      pos = cur[++a] = clampPos(ref[b] - shift);
       // b1 is 0 only after a change left of the row's start (damaged
       // data); it goes no further left.
-      if (b1 > 0) {
-        --b1;
+      if (b > 0) {
+        --b;
       }
-      advanceB1();
+      while (ref[b] <= pos && ref[b] < columns) {
+        b += 2;
+      }
       break;
     default:
       // No mode code: the data ends and this row is dropped.
       eof = gTrue;
       a0 = 0;
-      codingLine[0] = columns;
+      cur[0] = columns;
       return rowNone;
     }
   }
+  a0 = a;
+  b1 = b;
   return rowDone;
-}
-
-// b1: the first changing element of the reference row right of the
-// current one, of the colour opposite to it. The two end marks stop it.
-inline void CCITTFaxStream::advanceB1() {
-  while (refLine[b1] <= codingLine[a0] && refLine[b1] < columns) {
-    b1 += 2;
-  }
 }
 
 int CCITTFaxStream::decodeOneDimRow() {

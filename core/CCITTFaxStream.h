@@ -61,7 +61,6 @@ private:
   int decodeTwoDimRow();
   int decodeOneDimRow();
   GBool addChange(int idx, int pos);
-  void advanceB1();
   void closeRow(GBool report);
   int tooManyChanges();
   int endOfDataInRow(long long rowStart);
