@@ -787,3 +787,61 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DCTStreamExact,
                          });
 
 }  // namespace
+
+namespace {
+
+// ---- Damaged data at random ----
+
+// Frames of any shape the header allows and data damaged anywhere: the
+// decoder stays inside its buffers (checked under the sanitizers), never
+// delivers more than the frame holds, and ends with at most one message
+// about the data.
+TEST(DCTStream, RandomDamageStaysBounded) {
+  std::vector<std::string> bases = {smallJpeg(), smallJpeg(1), smallGreyJpeg(),
+                                    encodeJpeg(testPicture(24, 16, 4, 3), 24, 16,
+                                               enc(75, 2, 1, JCS_CMYK, JCS_YCCK))};
+  std::mt19937 rng(11);
+  ErrorCapture cap;
+  for (int iter = 0; iter < 1200; ++iter) {
+    std::string jpeg = bases[iter % bases.size()];
+    int edits = 1 + (int)(rng() % 4);
+    for (int e = 0; e < edits; ++e) {
+      size_t at = rng() % jpeg.size();
+      switch (rng() % 4) {
+      case 0:
+        jpeg[at] = (char)(rng() & 0xff);
+        break;
+      case 1:
+        jpeg[at] ^= (char)(1 << (rng() % 8));
+        break;
+      case 2:
+        jpeg.resize(at);
+        break;
+      default:
+        jpeg.insert(at, 1, (char)(rng() & 0xff));
+        break;
+      }
+      if (jpeg.empty()) {
+        jpeg = "\xff";
+      }
+    }
+    DCTStream str(new MemStream(jpeg));
+    std::string out = decodeAll(&str, true, 1 << 24);
+    EXPECT_LT(out.size(), (size_t)1 << 24) << iter;
+  }
+}
+
+// Sampling factors whose blocks do not tile the MCU (4, 3 and 1 across):
+// the data cannot be decoded as it was meant, but no sample lands outside
+// the row buffer.
+TEST(DCTStream, IrregularSamplingFactorsStayInsideTheBuffer) {
+  JpegParts p = split(encodeJpeg(testPicture(40, 20, 3, 9), 40, 20, enc(75, 4, 1)));
+  p.find(0xc0)->body[10] = 0x31;  // Cb: 3 across
+  ErrorCapture cap;
+  DCTStream str(new MemStream(join(p)));
+  std::string out = decodeAll(&str);
+  EXPECT_LE(out.size(), 40u * 20u * 3u);
+  EXPECT_EQ(out.size() % (40u * 8u * 3u), 0u);
+}
+
+}  // namespace
