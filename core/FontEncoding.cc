@@ -18,6 +18,7 @@ FontEncoding::FontEncoding() {
     glyphNames[i] = nullptr;
   }
   ownsNames = gTrue;
+  refCnt = 1;
   for (int i = 0; i < fontEncHashSize; ++i) {
     nameIndex[i] = slotEmpty;
   }
@@ -28,6 +29,7 @@ FontEncoding::FontEncoding(const char *const *encoding, int sizeA) {
   // Borrowed: never written through, never freed.
   glyphNames = const_cast<char **>(encoding);
   ownsNames = gFalse;
+  refCnt = 1;
   for (int i = 0; i < fontEncHashSize; ++i) {
     nameIndex[i] = slotEmpty;
   }
@@ -45,7 +47,17 @@ FontEncoding::FontEncoding(const FontEncoding *fontEnc) {
     glyphNames[i] = fontEnc->glyphNames[i] ? copyString(fontEnc->glyphNames[i]) : nullptr;
   }
   ownsNames = gTrue;
+  refCnt = 1;
   memcpy(nameIndex, fontEnc->nameIndex, sizeof(nameIndex));
+}
+
+FontEncoding *FontEncoding::unshare() {
+  if (refCnt == 1 && ownsNames) {
+    return this;
+  }
+  FontEncoding *enc = copy();
+  decRefCnt();
+  return enc;
 }
 
 FontEncoding::~FontEncoding() {

@@ -25,6 +25,26 @@ public:
   // A new, owning deep copy; the caller deletes it.
   FontEncoding *copy() const { return new FontEncoding(this); }
 
+  // Reference counting, for an encoding that several holders share and
+  // none changes (fonts built from one dictionary share theirs, and fonts
+  // that use a base encoding unchanged share the global one). A new
+  // encoding holds one reference, which whoever made it owns; decRefCnt
+  // releases one and deletes the encoding with the last. The global
+  // encodings keep their own reference, so they are never deleted.
+  FontEncoding *incRefCnt() const {
+    ++refCnt;
+    return const_cast<FontEncoding *>(this);
+  }
+  void decRefCnt() {
+    if (--refCnt == 0) {
+      delete this;
+    }
+  }
+  // An encoding that the caller alone holds and that owns its names, so
+  // that addChar may change it: this one if so, otherwise an owning copy
+  // (and one reference to this one is released).
+  FontEncoding *unshare();
+
   int getSize() const { return size; }
 
   // The name of code (borrowed), or null when the code has none or lies
@@ -50,6 +70,7 @@ private:
   int size;
   GBool ownsNames;
   short nameIndex[fontEncHashSize];
+  mutable int refCnt;
 };
 
 // Static name tables of the base encodings (FontEncodingTables.cc). Codes 256

@@ -127,7 +127,6 @@ static const int opsPerDump = 200;
 GfxResources::GfxResources(GfxResources *next1) : fonts(nullptr), next(next1) {}
 
 GfxResources::~GfxResources() {
-  delete fonts;
   xObjDict.free();
   colorSpaceDict.free();
 }
@@ -177,6 +176,9 @@ Gfx::~Gfx() {
   while (res) {
     popResources();
   }
+  for (auto &d : fontDicts) {
+    delete d.second;
+  }
   delete state;
 }
 
@@ -185,7 +187,7 @@ void Gfx::pushResources(Dict *resDict) {
   if (resDict) {
     Object obj;
     if (resDict->lookup("Font", &obj)->isDict()) {
-      res->fonts = new GfxFontDict(obj.getDict());
+      res->fonts = fontDictFor(obj.getDict());
     }
     obj.free();
     resDict->lookup("XObject", &res->xObjDict);
@@ -194,6 +196,27 @@ void Gfx::pushResources(Dict *resDict) {
     res->xObjDict.initNull();
     res->colorSpaceDict.initNull();
   }
+}
+
+GfxFontDict *Gfx::fontDictFor(Dict *fontDict) {
+  std::string entries;
+  Object val;
+  for (int i = 0; i < fontDict->getLength(); ++i) {
+    const char *key = fontDict->getKey(i);
+    entries.append(key, strlen(key) + 1);
+    int ref[2] = {-1, -1};
+    if (fontDict->getValNF(i, &val)->isRef()) {
+      ref[0] = val.getRefNum();
+      ref[1] = val.getRefGen();
+    }
+    val.free();
+    entries.append((const char *)ref, sizeof(ref));
+  }
+  GfxFontDict *&fonts = fontDicts[entries];
+  if (!fonts) {
+    fonts = new GfxFontDict(fontDict);
+  }
+  return fonts;
 }
 
 void Gfx::popResources() {

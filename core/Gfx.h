@@ -9,6 +9,9 @@
 #ifndef GFX_H
 #define GFX_H
 
+#include <string>
+#include <unordered_map>
+
 #include "Object.h"
 #include "gtypes.h"
 
@@ -59,12 +62,12 @@ class GfxResources {
 public:
   // No fonts, both dictionaries of type none.
   explicit GfxResources(GfxResources *next1);
-  // Releases the fonts and both objects (not the next level).
+  // Releases both objects (not the fonts, nor the next level).
   ~GfxResources();
   GfxResources(const GfxResources &) = delete;
   GfxResources &operator=(const GfxResources &) = delete;
 
-  GfxFontDict *fonts;     // owned, may be null
+  GfxFontDict *fonts;     // the page's (Gfx::fontDictFor), may be null
   Object xObjDict;        // "XObject": a dictionary, or null/none
   Object colorSpaceDict;  // "ColorSpace": a dictionary, or null/none
   GfxResources *next;     // enclosing level; null at the page level
@@ -130,6 +133,10 @@ public:
 private:
   // Pushes a resource level filled from resDict (may be null).
   void pushResources(Dict *resDict);
+  // The fonts of a /Font resource dictionary, built at most once per page:
+  // a form drawn again, or another level that names the same fonts under
+  // the same tags, gets the fonts built the first time. Owned by the Gfx.
+  GfxFontDict *fontDictFor(Dict *fontDict);
   void popResources();
 
   void go();
@@ -240,6 +247,10 @@ private:
   int saveDepth;         // states saved by "q" and not yet restored
   int ignoredSaves;      // "q" beyond maxSaveDepth awaiting their "Q"
   int nestedFormsRun;    // forms started inside other forms on this page
+  // The page's font dictionaries (owned), by their entries: each key with
+  // the reference it holds, or a mark for a value that is none. Fonts are
+  // built only from references, so the entries decide the fonts.
+  std::unordered_map<std::string, GfxFontDict *> fontDicts;
 };
 
 #endif

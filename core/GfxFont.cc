@@ -181,7 +181,7 @@ GfxFont::GfxFont(const char *tagA, Ref idA, Dict *fontDict) {
 }
 
 GfxFont::GfxFont(const GfxFont *font, const char *tagA) {
-  serial = ++lastFontSerial;
+  serial = font->serial;
   tag = new GString(tagA);
   id = font->id;
   name = font->name ? font->name->copy() : nullptr;
@@ -192,7 +192,7 @@ GfxFont::GfxFont(const GfxFont *font, const char *tagA) {
   embeddedFontID = font->embeddedFontID;
   extFontFile = font->extFontFile ? font->extFontFile->copy() : nullptr;
   memcpy(fontMatrix, font->fontMatrix, sizeof(fontMatrix));
-  encoding = font->encoding ? font->encoding->copy() : nullptr;
+  encoding = font->encoding ? font->encoding->incRefCnt() : nullptr;
   memcpy(widths, font->widths, sizeof(widths));
   charSet16 = font->charSet16;
   encoding16 = font->encoding16;  // a built-in CMap
@@ -216,7 +216,9 @@ GfxFont::~GfxFont() {
   delete name;
   delete embeddedFontName;
   delete extFontFile;
-  delete encoding;
+  if (encoding) {
+    encoding->decRefCnt();
+  }
   gfree(widths16.exceps);
   gfree(widths16.excepsV);
 }
@@ -265,11 +267,11 @@ void GfxFont::getEncAndWidths(Dict *fontDict, const BuiltinFont *builtinFont) {
     obj1.copy(&obj2);
   }
   if (obj2.isName("MacRomanEncoding")) {
-    encoding = macRomanEncoding.copy();
+    encoding = macRomanEncoding.incRefCnt();
   } else if (obj2.isName("WinAnsiEncoding")) {
-    encoding = winAnsiEncoding.copy();
+    encoding = winAnsiEncoding.incRefCnt();
   } else if (obj2.isName("StandardEncoding")) {
-    encoding = standardEncoding.copy();
+    encoding = standardEncoding.incRefCnt();
   }
   obj2.free();
 
@@ -284,7 +286,7 @@ void GfxFont::getEncAndWidths(Dict *fontDict, const BuiltinFont *builtinFont) {
         embeddedFontName = info->name->copy();
       }
       if (!encoding && info->encoding) {
-        encoding = info->encoding->copy();
+        encoding = info->encoding->incRefCnt();
       }
     } else {
       const long errCountBefore = errCount;
@@ -315,8 +317,8 @@ void GfxFont::getEncAndWidths(Dict *fontDict, const BuiltinFont *builtinFont) {
       }
       if (!encoding) {
         encoding = programEncoding;
-      } else {
-        delete programEncoding;
+      } else if (programEncoding) {
+        programEncoding->decRefCnt();
       }
       delete fontFile;
       gfree(buf);
@@ -325,11 +327,11 @@ void GfxFont::getEncAndWidths(Dict *fontDict, const BuiltinFont *builtinFont) {
 
   if (!encoding) {
     if (builtinFont) {
-      encoding = builtinFont->encoding->copy();
+      encoding = builtinFont->encoding->incRefCnt();
     } else if (type == formatTrueType) {
-      encoding = macRomanEncoding.copy();
+      encoding = macRomanEncoding.incRefCnt();
     } else {
-      encoding = standardEncoding.copy();
+      encoding = standardEncoding.incRefCnt();
     }
   }
 
@@ -342,6 +344,8 @@ void GfxFont::getEncAndWidths(Dict *fontDict, const BuiltinFont *builtinFont) {
         code = obj3.getInt();
       } else if (obj3.isName()) {
         if (code >= 0 && code < 256) {
+          // Only now does the font need an encoding of its own.
+          encoding = encoding->unshare();
           encoding->addChar(code, copyString(obj3.getName()));
         }
         // Codes past 255 are never stored, so counting stops there.
@@ -856,9 +860,22 @@ GfxFontDict::GfxFontDict(Dict *fontDict) {
     obj2.free();
     obj1.free();
   }
+  index = nullptr;
+  if (numFonts > maxScannedFonts) {
+    index = new std::unordered_map<std::string_view, GfxFont *>();
+    index->reserve(numFonts);
+    for (int i = 0; i < numFonts; ++i) {
+      if (fonts[i]) {
+        GString *t = fonts[i]->getTag();
+        // emplace keeps the first font of a tag.
+        index->emplace(std::string_view(t->getCString(), t->getLength()), fonts[i]);
+      }
+    }
+  }
 }
 
 GfxFontDict::~GfxFontDict() {
+  delete index;
   for (int i = 0; i < numFonts; ++i) {
     delete fonts[i];
   }
@@ -866,6 +883,10 @@ GfxFontDict::~GfxFontDict() {
 }
 
 GfxFont *GfxFontDict::lookup(const char *tag) {
+  if (index) {
+    auto it = index->find(std::string_view(tag));
+    return it == index->end() ? nullptr : it->second;
+  }
   for (int i = 0; i < numFonts; ++i) {
     if (fonts[i] && fonts[i]->matches(tag)) {
       return fonts[i];
@@ -884,7 +905,9 @@ GfxFontCache::~GfxFontCache() {
   }
   for (auto &p : programs) {
     delete p.second.name;
-    delete p.second.encoding;
+    if (p.second.encoding) {
+      p.second.encoding->decRefCnt();
+    }
   }
 }
 
@@ -912,5 +935,5 @@ void GfxFontCache::addProgram(Ref ref, FontFormat type, const char *name,
   if ((int)programs.size() >= maxPrograms || programs.count(key)) {
     return;
   }
-  programs[key] = Program{name ? new GString(name) : nullptr, encoding ? encoding->copy() : nullptr};
+  programs[key] = Program{name ? new GString(name) : nullptr, encoding ? encoding->incRefCnt() : nullptr};
 }

@@ -7,6 +7,7 @@
 #ifndef GFXFONT_H
 #define GFXFONT_H
 
+#include <string_view>
 #include <unordered_map>
 
 #include "FontEncoding.h"
@@ -140,7 +141,9 @@ public:
   // Builds the font from its dictionary; never fails (a font that cannot be
   // understood keeps defaults). Problems are reported through error().
   GfxFont(const char *tag, Ref id, Dict *fontDict);
-  // A deep copy of font under the resource name tag.
+  // A copy of font under the resource name tag, for another page or
+  // resource dictionary: it shares the font's encoding (counted) and keeps
+  // its serial number.
   GfxFont(const GfxFont *font, const char *tag);
   ~GfxFont();
   GfxFont(const GfxFont &) = delete;
@@ -151,9 +154,10 @@ public:
   // The resource name; owned by the font.
   GString *getTag() const { return tag; }
   Ref getID() const { return id; }
-  // A number that no other font of the run has (copies included), for
-  // devices that remember what they worked out for a font: a font deleted
-  // and another made may share an address.
+  // A number for devices that remember what they worked out for a font (a
+  // font deleted and another made may share an address): every font built
+  // from a dictionary gets a number of its own, and its copies keep it, so
+  // fonts with one serial have the same names, widths and kind.
   long long getSerial() const { return serial; }
   // The /BaseFont name, or null; owned by the font.
   GString *getName() const { return name; }
@@ -180,7 +184,9 @@ public:
   // Path of the program found in the font directories, or null.
   GString *getExtFontFile() const { return extFontFile; }
 
-  // 8-bit fonts. The encoding is owned by the font (null for a 16-bit font).
+  // 8-bit fonts. The encoding (null for a 16-bit font) is held by the font
+  // for as long as it lives and may be shared with its copies and other
+  // fonts: read it, never change it.
   FontEncoding *getEncoding() const { return encoding; }
   // Glyph name of code 0-255 (borrowed), or null.
   char *getCharName(int code) const {
@@ -229,7 +235,7 @@ private:
   GString *extFontFile;
   double fontMatrix[6];
   // 8-bit fonts.
-  FontEncoding *encoding;
+  FontEncoding *encoding;  // one reference held (FontEncoding::incRefCnt)
   double widths[256];
   // 16-bit fonts.
   GfxFontCharSet16 charSet16;
@@ -256,9 +262,16 @@ public:
   // The i-th entry (may be null).
   GfxFont *getFont(int i) { return fonts[i]; }
 
+  // Dictionaries of more fonts than this are looked up through a hash of
+  // the tags; smaller ones are scanned, which is faster for them.
+  static constexpr int maxScannedFonts = 8;
+
 private:
   GfxFont **fonts;
   int numFonts;
+  // The first font of each tag, over the fonts' own tags; null while
+  // numFonts <= maxScannedFonts.
+  std::unordered_map<std::string_view, GfxFont *> *index;
 };
 
 //------------------------------------------------------------------------

@@ -872,4 +872,72 @@ TEST(GfxFontDict, AnotherDocumentBuildsItsOwnFonts) {
   d.free();
 }
 
+// Copies share what a font holds: the encoding is the same object, the
+// serial is kept (devices may keep what they worked out for it), and a font
+// whose /Differences change its base encoding works on a copy of its own.
+TEST(GfxFontDict, CopiesShareTheEncodingAndKeepTheSerial) {
+  PdfBuilder b = docWith({
+      {4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"},
+      {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+          "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [65 /Beta] >> >>"},
+  });
+  OpenDoc doc(b);
+  ASSERT_TRUE(doc.ok());
+  Object d;
+  parseObj("<< /F1 4 0 R /F2 5 0 R >>", &d);
+  GfxFontDict page1(d.getDict());
+  GfxFontDict page2(d.getDict());
+  GfxFont *a1 = page1.getFont(0), *a2 = page2.getFont(0);
+  GfxFont *b1 = page1.getFont(1), *b2 = page2.getFont(1);
+  ASSERT_TRUE(a1 && a2 && b1 && b2);
+  EXPECT_NE(a1, a2);
+  EXPECT_EQ(a1->getEncoding(), a2->getEncoding());
+  EXPECT_EQ(a1->getSerial(), a2->getSerial());
+  EXPECT_EQ(b1->getSerial(), b2->getSerial());
+  EXPECT_NE(a1->getSerial(), b1->getSerial());
+  EXPECT_EQ(nameAt(b2, 65), "Beta");
+  EXPECT_EQ(nameAt(a2, 65), "A");
+  EXPECT_EQ(winAnsiEncoding.getCharName(65), std::string("A"));
+  EXPECT_EQ(winAnsiEncoding.getCharCode("Beta"), -1);
+  d.free();
+}
+
+// Large dictionaries are looked up through a hash: the answers must be
+// those of the scan, the first font of each tag, null entries skipped.
+TEST(GfxFontDict, LookupInLargeDictionariesFindsTheFirstFontOfATag) {
+  std::vector<std::pair<int, std::string>> objects;
+  for (int i = 0; i < 40; ++i) {
+    objects.push_back({10 + i, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+  }
+  objects.push_back({60, "42"});
+  PdfBuilder b = docWith(objects);
+  OpenDoc doc(b);
+  ASSERT_TRUE(doc.ok());
+  ErrorCapture errs;
+  // F0..F39 by object 10..49; then Dup twice (the first is no font), F3
+  // again and G once.
+  std::string text = "<<";
+  for (int i = 0; i < 40; ++i) {
+    text += " /F" + std::to_string(i) + " " + std::to_string(10 + i) + " 0 R";
+  }
+  text += " /Dup 60 0 R /Dup 45 0 R /F3 46 0 R /G 47 0 R >>";
+  Object d;
+  parseObj(text, &d);
+  GfxFontDict fonts(d.getDict());
+  ASSERT_GT(fonts.getNumFonts(), GfxFontDict::maxScannedFonts);
+  for (int i = 0; i < 40; ++i) {
+    std::string tag = "F" + std::to_string(i);
+    ASSERT_NE(fonts.lookup(tag.c_str()), nullptr) << tag;
+    EXPECT_EQ(fonts.lookup(tag.c_str())->getID().num, 10 + i) << tag;
+  }
+  ASSERT_NE(fonts.lookup("Dup"), nullptr);
+  EXPECT_EQ(fonts.lookup("Dup")->getID().num, 45);
+  EXPECT_EQ(fonts.lookup("G")->getID().num, 47);
+  EXPECT_EQ(fonts.lookup("F"), nullptr);
+  EXPECT_EQ(fonts.lookup("F40"), nullptr);
+  EXPECT_EQ(fonts.lookup(""), nullptr);
+  EXPECT_EQ(errs.messages(), std::vector<std::string>{"font resource is not a dictionary"});
+  d.free();
+}
+
 }  // namespace

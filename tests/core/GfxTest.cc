@@ -876,6 +876,58 @@ TEST(GfxForm, ResourcesScopedToTheForm) {
   EXPECT_EQ(errs.messages(), Lines{});
 }
 
+// A form drawn again uses the fonts built the first time on the page: a
+// font that reports messages (and so is never kept for the document)
+// reports them once per page, as the page's own fonts do.
+TEST(GfxForm, FontsOfAFormAreBuiltOncePerPage) {
+  ErrorCapture errs;
+  Lines calls = runXObjects("/Fm Do /Fm Do /Fm Do", "/Fm 10 0 R", [](PdfBuilder &b) {
+    addForm(b, 10, "/FormType 1 /BBox [0 0 1 1] /Resources << /Font << /W 11 0 R /N 12 0 R >> >>",
+            "BT /W 10 Tf (A) Tj ET");
+    b.addObject(11, "<< /Type /Font /Subtype /Type1 /BaseFont /Wide /FirstChar 65 /LastChar 65 "
+                    "/Widths [1000] /Encoding << /Differences [66 (x)] >> >>");
+    b.addObject(12, "42");
+  });
+  Lines chars;
+  for (const std::string &line : calls) {
+    if (line.compare(0, 8, "drawChar") == 0) {
+      chars.push_back(line);
+    }
+  }
+  EXPECT_EQ(chars, Lines(3, "drawChar 0 0 10 0 65"));
+  EXPECT_EQ(errs.messages(), (Lines{"Wrong type in font encoding resource differences (string)",
+                                    "font resource is not a dictionary"}));
+}
+
+// A form of 2,000 fonts drawn 200 times: the fonts are built once, not
+// copied for every draw, and lookups do not scan the 2,000 tags.
+TEST(GfxForm, ManyFontsDrawnManyTimesAreBuiltOnce) {
+  ErrorCapture errs;
+  std::string fonts, content;
+  for (int i = 0; i < 2000; ++i) {
+    fonts += " /F" + std::to_string(i) + " 11 0 R";
+  }
+  for (int i = 0; i < 200; ++i) {
+    content += "/Fm Do ";
+  }
+  RecordingOutputDev dev;
+  DocSetup doc;
+  doc.content = content;
+  doc.resources = "/XObject << /Fm 10 0 R >>";
+  doc.more = [&](PdfBuilder &b) {
+    addForm(b, 10, "/FormType 1 /BBox [0 0 1 1] /Resources << /Font <<" + fonts + " >> >>",
+            "BT /F1999 10 Tf (A) Tj /F0 10 Tf (A) Tj ET");
+    b.addObject(11, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  };
+  Lines calls = runDoc(doc, &dev);
+  int chars = 0;
+  for (const std::string &line : calls) {
+    chars += line.compare(0, 8, "drawChar") == 0;
+  }
+  EXPECT_EQ(chars, 400);
+  EXPECT_EQ(errs.messages(), Lines{});
+}
+
 TEST(GfxForm, FormFontHidesPageFont) {
   ErrorCapture errs;
   Lines calls = runXObjects("/Fm Do BT /TF 10 Tf (A) Tj ET", "/Fm 10 0 R", [](PdfBuilder &b) {
