@@ -8,6 +8,7 @@
 #include "DCTStream.h"
 #include "Error.h"
 #include "FlateStream.h"
+#include "LZWStream.h"
 #include "RunLengthStream.h"
 
 // Filter chains: the decoders that a stream dictionary's Filter and
@@ -88,10 +89,12 @@ Stream *Stream::makeFilter(const char *name, Stream *str, Object *params) {
     return new FlateStream(str, predictor, columns, colors, bits);
   }
   if (!strcmp(name, "LZWDecode") || !strcmp(name, "LZW")) {
-    // Parameters (Predictor 1, Columns 1, Colors 1, BitsPerComponent 8,
-    // EarlyChange 1) go to the LZW decoder; this build has none, so the
-    // data reads as empty.
-    return new EOFStream(str);
+    int predictor = intParam(params, "Predictor", 1);
+    int columns = intParam(params, "Columns", 1);
+    int colors = intParam(params, "Colors", 1);
+    int bits = intParam(params, "BitsPerComponent", 8);
+    int early = intParam(params, "EarlyChange", 1);
+    return new LZWStream(str, predictor, columns, colors, bits, early);
   }
   if (!strcmp(name, "CCITTFaxDecode") || !strcmp(name, "CCF")) {
     CCITTFaxParams p;

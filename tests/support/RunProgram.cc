@@ -176,3 +176,21 @@ RunResult runProgram(const std::string &path, const std::vector<std::string> &ar
   }
   return result;
 }
+
+std::string findProgram(const std::string &name) {
+  const char *path = getenv("PATH");
+  std::string p = path ? path : "";
+  for (size_t start = 0; start <= p.size();) {
+    size_t end = p.find(':', start);
+    if (end == std::string::npos) {
+      end = p.size();
+    }
+    std::string dir = p.substr(start, end - start);
+    std::string file = (dir.empty() ? "." : dir) + "/" + name;
+    if (access(file.c_str(), X_OK) == 0) {
+      return file;
+    }
+    start = end + 1;
+  }
+  return "";
+}

@@ -32,4 +32,8 @@ struct RunResult {
 RunResult runProgram(const std::string &path, const std::vector<std::string> &args,
                      const RunOptions &options = RunOptions());
 
+// The path of the executable name as the PATH search would find it, or ""
+// when there is none.
+std::string findProgram(const std::string &name);
+
 #endif

@@ -37,6 +37,8 @@ struct ToolCase {
   std::vector<std::pair<std::string, std::string>> inputs;
   // Files the run must create: {name in the working directory, golden}.
   std::vector<std::pair<std::string, std::string>> outputs;
+  // LZW data is decompressed by gzip: without it the row is skipped.
+  bool needsGzip = false;
 };
 
 // Test names in listings show just the row name.
@@ -141,6 +143,9 @@ const ToolCase toolCases[] = {
     {"ScrivletRegressionReportlabASCII85Flate", scrivlet,
      {"@DATA@/regression/rl-a85-flate.pdf", "out.txt"}, 0, nullptr, nullptr, {},
      {{"out.txt", "regression/rl-a85-flate.txt"}}},
+    // LZW content streams, EarlyChange 1 and 0 (make_regression_lzw.py).
+    {"ScrivletRegressionReportlabLZW", scrivlet, {"@DATA@/regression/rl-lzw.pdf", "out.txt"}, 0,
+     nullptr, nullptr, {}, {{"out.txt", "regression/rl-lzw.txt"}}, true},
     {"ScrivletRegressionGhostscriptLetter", scrivlet,
      {"@DATA@/regression/gs-letter.pdf", "out.txt"}, 0, nullptr, nullptr, {},
      {{"out.txt", "regression/gs-letter.txt"}}},
@@ -234,6 +239,9 @@ class CommandLineTest : public testing::TestWithParam<ToolCase> {};
 
 TEST_P(CommandLineTest, MatchesGoldens) {
   const ToolCase &c = GetParam();
+  if (c.needsGzip && findProgram("gzip").empty()) {
+    GTEST_SKIP() << "gzip is not on PATH: the LZW document cannot be read, test not run";
+  }
   TempDir work;
   std::set<std::string> expectedFiles;
   for (const auto &in : c.inputs) {
@@ -248,7 +256,9 @@ TEST_P(CommandLineTest, MatchesGoldens) {
 
   RunOptions opts;
   opts.workDir = work.path();
-  opts.env = {{"HOME", work.path().c_str()}};
+  // Temporary files (the LZW decoder's) go there too, so that any left
+  // behind shows as an unlisted file.
+  opts.env = {{"HOME", work.path().c_str()}, {"TMPDIR", work.path().c_str()}};
   RunResult r = runProgram(c.tool == scrivlet ? SCRIVLET_PATH : PICTORN_PATH, args, opts);
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.signal, 0);
