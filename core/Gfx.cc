@@ -29,7 +29,7 @@
 #define NN argNumberOrName
 #define X argNone
 
-// Sorted by name in byte order (strcmp): findOp depends on it.
+// Sorted by name in byte order (strcmp).
 const Operator Gfx::opTab[] = {
     {"\"", 3, {N, N, S}, &Gfx::opMoveSetShowText},
     {"'", 1, {S}, &Gfx::opMoveShowText},
@@ -319,22 +319,36 @@ void Gfx::execOp(Object *cmd, Object args[], int numArgs) {
   (this->*op->func)(args, numArgs);
 }
 
+// Operators by a hash of their names: open addressing, 256 slots for 73.
+static const int opSlots = 256;
+
+static unsigned opHash(const char *s) {
+  unsigned h = 0;
+  for (; *s; ++s) {
+    h = h * 31 + (unsigned char)*s;
+  }
+  return h & (opSlots - 1);
+}
+
 const Operator *Gfx::findOp(const char *name) {
-  int lo = -1;
-  int hi = numOps;
-  int cmp = 1;
-  while (hi - lo > 1) {
-    int mid = (lo + hi) / 2;
-    cmp = strcmp(opTab[mid].name, name);
-    if (cmp < 0) {
-      lo = mid;
-    } else if (cmp > 0) {
-      hi = mid;
-    } else {
-      lo = hi = mid;
+  static const Operator *table[opSlots];
+  static bool built = false;
+  if (!built) {
+    for (int i = 0; i < numOps; ++i) {
+      unsigned h = opHash(opTab[i].name);
+      while (table[h]) {
+        h = (h + 1) & (opSlots - 1);
+      }
+      table[h] = &opTab[i];
+    }
+    built = true;
+  }
+  for (unsigned h = opHash(name); table[h]; h = (h + 1) & (opSlots - 1)) {
+    if (!strcmp(table[h]->name, name)) {
+      return table[h];
     }
   }
-  return cmp == 0 ? &opTab[lo] : nullptr;
+  return nullptr;
 }
 
 GBool Gfx::checkArg(Object *arg, TchkType type) {

@@ -37,6 +37,62 @@ static inline int hexValue(int c) {
   return -1;
 }
 
+// The commands of content streams and of the file syntax. A command token
+// spelled like one of them points at this table instead of a copy of its
+// own, so that reading an operator allocates nothing.
+static const char *const commandNames[] = {
+    "\"",  "'",   "B",   "B*",  "BDC", "BI",  "BMC", "BT",  "BX",  "CS",  "DP",  "Do",  "EI",
+    "EMC", "ET",  "EX",  "F",   "G",   "ID",  "J",   "K",   "M",   "MP",  "Q",   "RG",  "S",
+    "SC",  "SCN", "T*",  "TD",  "TJ",  "TL",  "Tc",  "Td",  "Tf",  "Tj",  "Tm",  "Tr",  "Ts",
+    "Tw",  "Tz",  "W",   "W*",  "b",   "b*",  "c",   "cm",  "cs",  "d",   "d0",  "d1",  "f",
+    "f*",  "g",   "gs",  "h",   "i",   "j",   "k",   "l",   "m",   "n",   "q",   "re",  "rg",
+    "ri",  "s",   "sc",  "scn", "sh",  "v",   "w",   "y",   "R",   "obj", "endobj", "stream",
+    "endstream", "xref", "trailer", "startxref"};
+
+// Open addressing over a hash of the spelling; 256 slots for 81 names.
+static const int commandSlots = 256;
+
+static unsigned commandHash(const char *s, int n) {
+  unsigned h = (unsigned)n;
+  for (int i = 0; i < n; ++i) {
+    h = h * 31 + (unsigned char)s[i];
+  }
+  return h & (commandSlots - 1);
+}
+
+static const char *const *commandTable() {
+  static const char *table[commandSlots];
+  static bool built = false;
+  if (!built) {
+    for (const char *name : commandNames) {
+      int n = (int)strlen(name);
+      unsigned h = commandHash(name, n);
+      while (table[h] && strcmp(table[h], name)) {
+        h = (h + 1) & (commandSlots - 1);
+      }
+      table[h] = name;
+    }
+    built = true;
+  }
+  return table;
+}
+
+// The table's copy of the command s (n bytes, n < 16), or null.
+static const char *findCommandName(const char *s, int n) {
+  const char *const *table = commandTable();
+  for (unsigned h = commandHash(s, n); table[h]; h = (h + 1) & (commandSlots - 1)) {
+    if (!strncmp(table[h], s, n) && table[h][n] == '\0') {
+      return table[h];
+    }
+  }
+  return nullptr;
+}
+
+const char *const *Lexer::getCommandNames(int *n) {
+  *n = (int)(sizeof(commandNames) / sizeof(commandNames[0]));
+  return commandNames;
+}
+
 Lexer::Lexer(Stream *str) : strPtr(0), freeArray(gTrue), curStream(nullptr) {
   Object obj;
   streams = new Array();
@@ -145,20 +201,20 @@ Object *Lexer::getObj(Object *obj) {
   case '<':
     if (lookChar() == '<') {
       getChar();
-      return obj->initCmd("<<");
+      return obj->initCmdShared("<<");
     }
     return getHexString(obj);
   case '>':
     if (lookChar() == '>') {
       getChar();
-      return obj->initCmd(">>");
+      return obj->initCmdShared(">>");
     }
     error(getPos(), "Illegal character '>'");
     return obj->initError();
   case '[':
-    return obj->initCmd("[");
+    return obj->initCmdShared("[");
   case ']':
-    return obj->initCmd("]");
+    return obj->initCmdShared("]");
   case ')':
   case '{':
   case '}':
@@ -398,6 +454,11 @@ Object *Lexer::getCommand(int c, Object *obj) {
   }
   if (n == 4 && !memcmp(tokBuf, "null", 4)) {
     return obj->initNull();
+  }
+  if (n < 16) {
+    if (const char *name = findCommandName(tokBuf, n)) {
+      return obj->initCmdShared(name);
+    }
   }
   return obj->initCmd(tokBuf);
 }

@@ -63,6 +63,9 @@ public:
 
   // Blank, tab, LF, VT, FF, CR.
   static GBool isSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+  // The command names that command tokens share instead of copying (n set
+  // to their number).
+  static const char *const *getCommandNames(int *n);
 
 private:
   int nextStreamChar(GBool advance);

@@ -37,7 +37,9 @@ Object *Object::copy(Object *obj) {
     stream->incRef();
     break;
   case typeCmd:
-    obj->cmd = copyString(cmd);
+    if (!cmdShared) {
+      obj->cmd = copyString(cmd);
+    }
     break;
   default:
     break;
@@ -73,7 +75,9 @@ void Object::free() {
     }
     break;
   case typeCmd:
-    gfree(cmd);
+    if (!cmdShared) {
+      gfree(cmd);
+    }
     break;
   default:
     break;

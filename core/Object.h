@@ -64,7 +64,20 @@ public:
   Object *initStream(Stream *s) { type = typeStream; stream = s; return this; }
   Object *initRef(int num, int gen) { type = typeRef; ref.num = num; ref.gen = gen; return this; }
   // Stores a copy of c.
-  Object *initCmd(const char *c) { type = typeCmd; cmd = copyString(c); return this; }
+  Object *initCmd(const char *c) {
+    type = typeCmd;
+    cmd = copyString(c);
+    cmdShared = gFalse;
+    return this;
+  }
+  // Points at c, a string that outlives every object (a table of command
+  // names), instead of copying it.
+  Object *initCmdShared(const char *c) {
+    type = typeCmd;
+    cmd = (char *)c;
+    cmdShared = gTrue;
+    return this;
+  }
   Object *initError() { type = typeError; return this; }
   Object *initEOF() { type = typeEOF; return this; }
 
@@ -150,6 +163,7 @@ public:
 
 private:
   ObjectType type;
+  GBool cmdShared;  // typeCmd only: cmd is not owned
   union {
     GBool booln;
     int intg;

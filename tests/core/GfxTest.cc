@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,31 @@ Lines runDocContent(const std::string &content, RecordingOutputDev *dev = nullpt
 
 // ---------------------------------------------------------------------------
 // Operator table and dispatch
+
+// Operators read from content streams share the lexer's command names, so
+// every name of the table must be among them.
+TEST(Gfx, EveryOperatorIsASharedLexerCommand) {
+  int n;
+  const char *const *names = Lexer::getCommandNames(&n);
+  std::set<std::string> shared(names, names + n);
+  for (int i = 0; i < Gfx::numOps; ++i) {
+    EXPECT_TRUE(shared.count(Gfx::opTab[i].name)) << Gfx::opTab[i].name;
+  }
+  // A shared command and an owned one read, copied and freed alike.
+  Lexer lexer(new MemStream("Tj foo"));
+  Object a, b, ca, cb;
+  lexer.getObj(&a);
+  lexer.getObj(&b);
+  EXPECT_TRUE(a.isCmd("Tj"));
+  EXPECT_TRUE(b.isCmd("foo"));
+  a.copy(&ca);
+  b.copy(&cb);
+  EXPECT_TRUE(ca.isCmd("Tj"));
+  EXPECT_TRUE(cb.isCmd("foo"));
+  for (Object *o : {&a, &b, &ca, &cb}) {
+    o->free();
+  }
+}
 
 TEST(Gfx, OperatorTableIsSortedAndEveryNameIsFound) {
   for (int i = 1; i < Gfx::numOps; ++i) {
