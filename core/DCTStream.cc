@@ -48,6 +48,11 @@ static inline int clip(long long v) {
   return (unsigned long long)(v + 256) < 768 ? dctClip[v + 256] : v < 0 ? 0 : 255;
 }
 
+static inline Guchar clip255(int v) {
+  v = v < 0 ? 0 : v;
+  return (Guchar)(v > 255 ? 255 : v);
+}
+
 // Why reading ahead in the entropy-coded data stopped.
 enum { dataStopNone, dataStopEOF, dataStopMarker };
 
@@ -286,20 +291,21 @@ GBool DCTStream::fillLine() {
   Guchar *p = lineBuf;
   if (colorXform && regularMCU && numComps >= 3) {
     const Guchar *yRow = rowBuf[0][dy], *cbRow = rowBuf[1][dy], *crRow = rowBuf[2][dy];
+    const int w = width;
     if (numComps == 3) {
-      for (int x = 0; x < width; ++x, p += 3) {
-        int yv = (yRow[x] << 16) + 32768, cb = cbRow[x], cr = crRow[x];
-        p[0] = dctClip[((yv + crToR[cr]) >> 16) + 256];
-        p[1] = dctClip[((yv + cbToG[cb] + crToG[cr]) >> 16) + 256];
-        p[2] = dctClip[((yv + cbToB[cb]) >> 16) + 256];
+      for (int x = 0; x < w; ++x, p += 3) {
+        int yv = (yRow[x] << 16) + 32768, cb = cbRow[x] - 128, cr = crRow[x] - 128;
+        p[0] = clip255((yv + 91881 * cr) >> 16);
+        p[1] = clip255((yv - 22553 * cb - 46802 * cr) >> 16);
+        p[2] = clip255((yv + 116130 * cb) >> 16);
       }
     } else {
       const Guchar *kRow = rowBuf[3][dy];
-      for (int x = 0; x < width; ++x, p += 4) {
-        int yv = (yRow[x] << 16) + 32768, cb = cbRow[x], cr = crRow[x];
-        p[0] = (Guchar)(255 - dctClip[((yv + crToR[cr]) >> 16) + 256]);
-        p[1] = (Guchar)(255 - dctClip[((yv + cbToG[cb] + crToG[cr]) >> 16) + 256]);
-        p[2] = (Guchar)(255 - dctClip[((yv + cbToB[cb]) >> 16) + 256]);
+      for (int x = 0; x < w; ++x, p += 4) {
+        int yv = (yRow[x] << 16) + 32768, cb = cbRow[x] - 128, cr = crRow[x] - 128;
+        p[0] = (Guchar)(255 - clip255((yv + 91881 * cr) >> 16));
+        p[1] = (Guchar)(255 - clip255((yv - 22553 * cb - 46802 * cr) >> 16));
+        p[2] = (Guchar)(255 - clip255((yv + 116130 * cb) >> 16));
         p[3] = kRow[x];
       }
     }
