@@ -27,31 +27,16 @@ static const int dctZigZag[64] = {
 static Guchar dctClip[768];
 static GBool dctClipInit = gFalse;
 
-// The terms of the YCbCr conversion in 16.16 fixed point, by sample value
-// (the chroma samples less 128): 91881 Cr, -22553 Cb, -46802 Cr, 116130 Cb.
-static int crToR[256], cbToG[256], crToG[256], cbToB[256];
-
 static void initTables() {
   for (int i = -256; i < 512; ++i) {
     dctClip[i + 256] = (Guchar)(i < 0 ? 0 : i > 255 ? 255 : i);
   }
-  for (int i = 0; i < 256; ++i) {
-    crToR[i] = 91881 * (i - 128);
-    cbToG[i] = -22553 * (i - 128);
-    crToG[i] = -46802 * (i - 128);
-    cbToB[i] = 116130 * (i - 128);
-  }
   dctClipInit = gTrue;
 }
 
-static inline int clip(long long v) {
-  return (unsigned long long)(v + 256) < 768 ? dctClip[v + 256] : v < 0 ? 0 : 255;
-}
-
-static inline Guchar clip255(int v) {
-  v = v < 0 ? 0 : v;
-  return (Guchar)(v > 255 ? 255 : v);
-}
+// A colour value of the 16.16 conversion (plus 0.5), descaled and clipped:
+// the conversions of 8-bit samples always fall within the table.
+static inline Guchar descale(int v) { return dctClip[(v >> 16) + 256]; }
 
 // Why reading ahead in the entropy-coded data stopped.
 enum { dataStopNone, dataStopEOF, dataStopMarker };
@@ -295,17 +280,17 @@ GBool DCTStream::fillLine() {
     if (numComps == 3) {
       for (int x = 0; x < w; ++x, p += 3) {
         int yv = (yRow[x] << 16) + 32768, cb = cbRow[x] - 128, cr = crRow[x] - 128;
-        p[0] = clip255((yv + 91881 * cr) >> 16);
-        p[1] = clip255((yv - 22553 * cb - 46802 * cr) >> 16);
-        p[2] = clip255((yv + 116130 * cb) >> 16);
+        p[0] = descale(yv + 91881 * cr);
+        p[1] = descale(yv - 22553 * cb - 46802 * cr);
+        p[2] = descale(yv + 116130 * cb);
       }
     } else {
       const Guchar *kRow = rowBuf[3][dy];
       for (int x = 0; x < w; ++x, p += 4) {
         int yv = (yRow[x] << 16) + 32768, cb = cbRow[x] - 128, cr = crRow[x] - 128;
-        p[0] = (Guchar)(255 - clip255((yv + 91881 * cr) >> 16));
-        p[1] = (Guchar)(255 - clip255((yv - 22553 * cb - 46802 * cr) >> 16));
-        p[2] = (Guchar)(255 - clip255((yv + 116130 * cb) >> 16));
+        p[0] = (Guchar)(255 - descale(yv + 91881 * cr));
+        p[1] = (Guchar)(255 - descale(yv - 22553 * cb - 46802 * cr));
+        p[2] = (Guchar)(255 - descale(yv + 116130 * cb));
         p[3] = kRow[x];
       }
     }
@@ -774,10 +759,10 @@ void DCTStream::colorConvertMCU(int x1) {
   for (int r = 0; r < mcuHeight; ++r) {
     Guchar *p0 = rowBuf[0][r], *p1 = rowBuf[1][r], *p2 = rowBuf[2][r];
     for (int x = x1; x < x1 + mcuWidth; ++x) {
-      int yv = (p0[x] << 16) + 32768, cb = p1[x], cr = p2[x];
-      int rv = dctClip[((yv + crToR[cr]) >> 16) + 256];
-      int gv = dctClip[((yv + cbToG[cb] + crToG[cr]) >> 16) + 256];
-      int bv = dctClip[((yv + cbToB[cb]) >> 16) + 256];
+      int yv = (p0[x] << 16) + 32768, cb = p1[x] - 128, cr = p2[x] - 128;
+      int rv = descale(yv + 91881 * cr);
+      int gv = descale(yv - 22553 * cb - 46802 * cr);
+      int bv = descale(yv + 116130 * cb);
       if (numComps == 4) {
         rv = 255 - rv;
         gv = 255 - gv;
