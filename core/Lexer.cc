@@ -81,7 +81,8 @@ static const char *const *commandTable() {
 static const char *findCommandName(const char *s, int n) {
   const char *const *table = commandTable();
   for (unsigned h = commandHash(s, n); table[h]; h = (h + 1) & (commandSlots - 1)) {
-    if (!strncmp(table[h], s, n) && table[h][n] == '\0') {
+    // The token may hold zero bytes: lengths first, then the bytes.
+    if ((int)strlen(table[h]) == n && !memcmp(table[h], s, n)) {
       return table[h];
     }
   }

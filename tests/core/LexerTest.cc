@@ -132,6 +132,21 @@ TEST_P(LexerTable, Tokens) {
 INSTANTIATE_TEST_SUITE_P(Lexer, LexerTable, testing::ValuesIn(lexCases),
                          [](const auto &i) { return std::string(i.param.name); });
 
+// A zero byte continues a command: "T", zero, "j" is not the operator "T*"
+// or "Tj" and is read without touching memory beyond any name.
+TEST(Lexer, CommandHoldingAZeroByteIsNoKnownCommand) {
+  using namespace std::string_literals;
+  Lexer lexer(new MemStream("T\0j Tj q\0"s));
+  Object obj;
+  EXPECT_TRUE(lexer.getObj(&obj)->isCmd("T"));
+  obj.free();
+  EXPECT_TRUE(lexer.getObj(&obj)->isCmd("Tj"));
+  obj.free();
+  EXPECT_TRUE(lexer.getObj(&obj)->isCmd("q"));
+  obj.free();
+  EXPECT_TRUE(lexer.getObj(&obj)->isEOF());
+}
+
 TEST(Lexer, EndOfInputRepeatsAndPositionIsMinusOne) {
   Lexer lexer(new MemStream("x", 40));
   Object obj;
