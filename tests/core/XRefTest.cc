@@ -467,3 +467,255 @@ TEST(XRef, FiltersOfStreamObjectsAreAppliedAndReported) {
   EXPECT_EQ(errors.lines(),
             std::vector<std::string>{"Error (" + std::to_string(dataPos) + "): Unknown filter 'Bogus'"});
 }
+
+// ---- Cross-reference streams and object streams (tests/data/xref, made by
+// make_xref_fixtures.py) ----
+
+static std::string xrefFixture(const char *name) {
+  return readFile(std::string(TEST_DATA_DIR) + "/xref/" + name);
+}
+
+// The messages without the header's version warning.
+static std::vector<std::string> withoutVersion(const std::vector<std::string> &lines) {
+  std::vector<std::string> out;
+  for (const std::string &line : lines) {
+    if (line.find("PDF version") == std::string::npos) {
+      out.push_back(line);
+    }
+  }
+  return out;
+}
+
+TEST(XRefStream, EntriesOfAllThreeTypes) {
+  ErrorCapture errors;
+  OpenedXRef x(xrefFixture("xref-stream.pdf"));
+  ASSERT_TRUE(x->isOk());
+  EXPECT_TRUE(withoutVersion(errors.lines()).empty());
+  EXPECT_EQ(x->getSize(), 12);
+  EXPECT_TRUE(x->getTrailerDict()->isDict("XRef"));
+  EXPECT_EQ(x->getRootNum(), 1);
+  // Object 3 (the font) is the third object of object stream 10.
+  EXPECT_TRUE(x->getEntry(3).compressed);
+  EXPECT_EQ(x->getEntry(3).offset, 10);
+  EXPECT_EQ(x->getEntry(3).gen, 2);
+  EXPECT_FALSE(x->getEntry(5).compressed);
+  EXPECT_TRUE(x->getEntry(5).used);
+  EXPECT_FALSE(x->getEntry(0).used);
+  EXPECT_EQ(x.fetched(3),
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  // A compressed object has generation 0.
+  EXPECT_EQ(x.fetched(3, 2), "null");
+  Object cat;
+  EXPECT_TRUE(x->getCatalog(&cat)->isDict("Catalog"));
+  cat.free();
+  EXPECT_TRUE(withoutVersion(errors.lines()).empty());
+}
+
+TEST(XRefStream, FirstWidthZeroMeansTypeOneAndIndexHasSubsections) {
+  ErrorCapture errors;
+  OpenedXRef x(xrefFixture("direct-first-width-0.pdf"));
+  ASSERT_TRUE(x->isOk());
+  EXPECT_EQ(x->getSize(), 13);
+  for (int num = 1; num <= 7; ++num) {
+    EXPECT_TRUE(x->getEntry(num).used) << num;
+    EXPECT_FALSE(x->getEntry(num).compressed) << num;
+  }
+  EXPECT_EQ(x->getEntry(10).offset, -1);
+  EXPECT_EQ(x->getEntry(12).offset, 0);
+  EXPECT_EQ(x.fetched(12), "null");
+  EXPECT_EQ(x.fetched(2), "<< /Type /Pages /Kids [4 0 R 6 0 R] /Count 2 >>");
+  EXPECT_TRUE(withoutVersion(errors.lines()).empty());
+}
+
+TEST(XRefStream, HybridFileFillsFreeEntriesFromXRefStm) {
+  ErrorCapture errors;
+  OpenedXRef x(xrefFixture("hybrid.pdf"));
+  ASSERT_TRUE(x->isOk());
+  EXPECT_TRUE(withoutVersion(errors.lines()).empty());
+  EXPECT_FALSE(x->getTrailerDict()->isDict("XRef"));
+  EXPECT_TRUE(x->getEntry(1).compressed);
+  EXPECT_FALSE(x->getEntry(5).compressed);
+  EXPECT_FALSE(x->getEntry(0).used);
+  EXPECT_EQ(x.fetched(2), "<< /Type /Pages /Kids [4 0 R 6 0 R] /Count 2 >>");
+}
+
+TEST(XRefStream, UpdateReplacesACompressedObjectWithOneOfANewerObjectStream) {
+  for (const char *name : {"update-stream.pdf", "update-mixed.pdf"}) {
+    ErrorCapture errors;
+    OpenedXRef x(xrefFixture(name));
+    ASSERT_TRUE(x->isOk()) << name;
+    EXPECT_TRUE(withoutVersion(errors.lines()).empty()) << name;
+    EXPECT_TRUE(x->getEntry(4).compressed) << name;
+    EXPECT_EQ(x->getEntry(4).offset, 20) << name;
+    EXPECT_NE(x.fetched(4).find("/Contents 21 0 R"), std::string::npos) << name;
+    EXPECT_NE(x.fetched(6).find("/Contents 7 0 R"), std::string::npos) << name;
+  }
+}
+
+TEST(XRefStream, RebuildTakesTheStreamDictionaryAsTrailer) {
+  ErrorCapture errors;
+  OpenedXRef x(xrefFixture("cut-in-xref-stream.pdf"));
+  ASSERT_TRUE(x->isOk());
+  EXPECT_EQ(withoutVersion(errors.lines()),
+            (std::vector<std::string>{damagedMsg, "Error: Missing 'endstream'"}));
+  EXPECT_TRUE(x->getTrailerDict()->isDict("XRef"));
+  EXPECT_TRUE(x->getEntry(2).compressed);
+  EXPECT_EQ(x.fetched(2), "<< /Type /Pages /Kids [4 0 R 6 0 R] /Count 2 >>");
+}
+
+TEST(XRefStream, AbsurdSizeLeadsToABoundedRebuild) {
+  ErrorCapture errors;
+  OpenedXRef x(xrefFixture("huge-size.pdf"));
+  ASSERT_TRUE(x->isOk());
+  EXPECT_EQ(withoutVersion(errors.lines()),
+            (std::vector<std::string>{"Error (705): Cross-reference stream has a bad Size", damagedMsg}));
+  EXPECT_EQ(x->getSize(), 256);
+}
+
+// ---- The rebuild of damaged files with object streams ----
+
+// Object stream num with the objects (number, text) in this order, without
+// a filter, or through ASCIIHexDecode with one illegal character at the end
+// (reported once each time the stream is decoded).
+static void addObjStm(PdfBuilder &b, int num, const std::vector<std::pair<int, std::string>> &objs,
+                      bool hexWithReport = false) {
+  std::string header, body;
+  for (const auto &o : objs) {
+    header += std::to_string(o.first) + " " + std::to_string(body.size()) + " ";
+    body += o.second + "\n";
+  }
+  std::string data = header + body;
+  std::string entries = "/Type /ObjStm /N " + std::to_string(objs.size()) + " /First " +
+                        std::to_string(header.size());
+  if (hexWithReport) {
+    static const char hex[] = "0123456789abcdef";
+    std::string h;
+    for (unsigned char c : data) {
+      h += hex[c >> 4];
+      h += hex[c & 15];
+    }
+    data = h + "z0>";
+    entries += " /Filter /ASCIIHexDecode";
+  }
+  b.addStream(num, entries, data);
+}
+
+TEST(XRef, RebuildRegistersTheObjectsOfObjectStreams) {
+  PdfBuilder b = baseDocument();
+  b.addObject(4, "(old four)");
+  addObjStm(b, 10, {{4, "(new four)"}, {5, "[5 0 R]"}, {10, "(the stream itself)"}});
+  b.addObject(6, "(six)").setStartxref(0);
+  ErrorCapture errors;
+  OpenedXRef x(b.build());
+  ASSERT_TRUE(x->isOk());
+  EXPECT_EQ(errors.lines(), std::vector<std::string>{damagedMsg});
+  // Later in the file wins over an earlier plain copy.
+  EXPECT_EQ(x.fetched(4), "(new four)");
+  EXPECT_EQ(x.fetched(5), "[5 0 R]");
+  EXPECT_EQ(x.fetched(6), "(six)");
+  // An object stream is never inside an object stream, not even its own.
+  EXPECT_FALSE(x->getEntry(10).compressed);
+}
+
+TEST(XRef, RebuildWithoutRootTakesTheNewestCatalog) {
+  PdfBuilder b = baseDocument();
+  b.addObject(7, "<< /Type /Catalog /Pages 2 0 R /Which /Newer >>");
+  addObjStm(b, 10, {{9, "<< /Type /Catalog /Pages 2 0 R /Which /Compressed >>"}});
+  b.addObject(8, "<< /Type /Catalog /Pages 2 0 R /Which /Newest >>").omitTrailer();
+  ErrorCapture errors;
+  OpenedXRef x(b.build());
+  ASSERT_TRUE(x->isOk());
+  EXPECT_EQ(errors.lines(), std::vector<std::string>{damagedMsg});
+  EXPECT_EQ(x->getRootNum(), 8);
+
+  // Newest in the file: here the compressed one.
+  PdfBuilder c = baseDocument();
+  c.addObject(8, "<< /Type /Catalog /Pages 2 0 R >>");
+  addObjStm(c, 10, {{9, "(nine)"}, {11, "<< /Type /Catalog /Pages 2 0 R >>"}});
+  c.omitTrailer();
+  OpenedXRef y(c.build());
+  ASSERT_TRUE(y->isOk());
+  EXPECT_EQ(y->getRootNum(), 11);
+}
+
+TEST(XRef, DecodedObjectStreamsAreKeptForTheFewMostRecentlyUsed) {
+  PdfBuilder b = baseDocument();
+  addObjStm(b, 10, {{20, "(twenty)"}, {21, "(twenty-one)"}}, true);
+  for (int i = 1; i <= 4; ++i) {
+    addObjStm(b, 10 + i, {{21 + i, "(" + std::to_string(21 + i) + ")"}}, true);
+  }
+  b.setStartxref(0);
+  ErrorCapture errors;
+  OpenedXRef x(b.build());
+  ASSERT_TRUE(x->isOk());
+  auto decodes = [&errors]() {
+    int n = 0;
+    for (const std::string &line : errors.lines()) {
+      n += line.find("Illegal character") != std::string::npos;
+    }
+    return n;
+  };
+  int atOpen = decodes();
+  EXPECT_EQ(x.fetched(20), "(twenty)");
+  EXPECT_EQ(x.fetched(21), "(twenty-one)");
+  EXPECT_EQ(x.fetched(20), "(twenty)");
+  EXPECT_EQ(decodes(), atOpen + 1);
+  for (int num = 22; num <= 24; ++num) {
+    EXPECT_EQ(x.fetched(num), "(" + std::to_string(num) + ")");
+  }
+  EXPECT_EQ(decodes(), atOpen + 4);
+  EXPECT_EQ(x.fetched(21), "(twenty-one)");
+  EXPECT_EQ(decodes(), atOpen + 4);
+  // A fifth stream replaces the least recently used one (object stream 11).
+  EXPECT_EQ(x.fetched(25), "(25)");
+  EXPECT_EQ(decodes(), atOpen + 5);
+  EXPECT_EQ(x.fetched(20), "(twenty)");
+  EXPECT_EQ(decodes(), atOpen + 5);
+  EXPECT_EQ(x.fetched(22), "(22)");
+  EXPECT_EQ(decodes(), atOpen + 6);
+}
+
+// ---- Bounds on one fetch ----
+
+TEST(XRef, StreamWhoseLengthRefersToItselfIsReportedOnce) {
+  PdfBuilder b = baseDocument();
+  b.addStreamWithLength(4, "4 0 R", "", "abc");
+  ErrorCapture errors;
+  OpenedXRef x(b.build());
+  Object obj;
+  EXPECT_TRUE(x->fetch(4, 0, &obj)->isError());
+  obj.free();
+  EXPECT_EQ(errors.lines().size(), 1u);
+}
+
+// Each of objects 10 to 17 holds twelve streams whose Length refers to the
+// next object; reading object 10 would parse 12^7 objects.
+TEST(XRef, LengthsThatFanOutAreBoundedPerFetch) {
+  PdfBuilder b = baseDocument();
+  for (int num = 10; num <= 17; ++num) {
+    std::string body = "[";
+    for (int i = 0; i < 12; ++i) {
+      body += "<< /Length " + std::to_string(num + 1) + " 0 R >>\nstream\nx\nendstream\n";
+    }
+    b.addObject(num, body + "]");
+  }
+  b.addObject(18, "2");
+  ErrorCapture errors;
+  OpenedXRef x(b.build());
+  ASSERT_TRUE(x->isOk());
+  Object obj;
+  x->fetch(10, 0, &obj);
+  EXPECT_TRUE(obj.isArray());
+  obj.free();
+  std::vector<std::string> lines = errors.lines();
+  int bounded = 0;
+  for (const std::string &line : lines) {
+    bounded += line == "Error: Too many objects fetched to read object 10; the rest read as null";
+  }
+  EXPECT_EQ(bounded, 1);
+  // At most 65 objects parsed, each reporting its twelve bad Lengths.
+  EXPECT_LE(lines.size(), 65u * 12 + 1);
+  // The next fetch has its own allowance.
+  EXPECT_EQ(x.fetched(18), "2");
+  EXPECT_EQ(x.fetched(3), "(three)");
+}

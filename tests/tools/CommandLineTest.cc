@@ -184,6 +184,16 @@ const ToolCase toolCases[] = {
      nullptr, {}, {{"img-000.ppm", "images/separation.ppm"}}},
     {"ScrivletInlineSeparationImage", scrivlet, {"@DATA@/images/separation.pdf", "out.txt"}, 0,
      nullptr, nullptr, {}, {{"out.txt", "images/separation.txt"}}},
+    // Documents of PDF 1.5 and later (tests/data/xref, made by
+    // make_xref_fixtures.py): object streams with a cross-reference stream
+    // as pdfTeX writes them, linearized with object streams, and a document
+    // cut off before its table; each gives the text of its original.
+    {"ScrivletObjectStreams", scrivlet, {"@DATA@/xref/gs-manual-objstm.pdf", "out.txt"}, 0,
+     "xref/gs-manual-objstm.err", nullptr, {}, {{"out.txt", "regression/gs-manual.txt"}}},
+    {"ScrivletLinearized", scrivlet, {"@DATA@/xref/rl-report-objstm-linearized.pdf", "out.txt"}, 0,
+     "xref/rl-report-objstm-linearized.err", nullptr, {}, {{"out.txt", "regression/rl-report.txt"}}},
+    {"ScrivletTruncated", scrivlet, {"@DATA@/xref/truncated.pdf", "out.txt"}, 0,
+     "xref/truncated.err", nullptr, {}, {{"out.txt", "regression/rl-report.txt"}}},
     // Failures: a message, status 0, no text file.
     {"ScrivletCannotCreateTextFile", scrivlet,
      {"@DATA@/text/pages.pdf", "/nonexistent-dir/out.txt"}, 0, "text/cannot-create.err", nullptr,
