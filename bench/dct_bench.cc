@@ -1,8 +1,10 @@
 // DCT decoding speed: DCTStream (over a FileStream, read byte by byte
 // through the Stream interface as the image writer does) beside libjpeg's
-// own decoding of the same data from memory. The JPEGs are made here with
-// libjpeg: photograph-like pictures of 2048 x 1536 pixels (3.1 megapixels)
-// at quality 85. The "MP/s" counter gives megapixels per second.
+// own decoding of the same data from memory, and what handing out the same
+// number of bytes one at a time costs by itself (Plain: the samples stored
+// uncompressed, read with getChar() from a FileStream). The JPEGs are made
+// here with libjpeg: photograph-like pictures of 2048 x 1536 pixels (3.1
+// megapixels) at quality 85. The "MP/s" counter gives megapixels per second.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -72,10 +74,14 @@ struct Sample {
   std::string jpeg;
   int comps;
   FILE *f;
+  FILE *plainF;  // as many bytes as the decoded samples
 };
 
 Sample *makeSample(J_COLOR_SPACE in, int comps, int hSamp, int vSamp) {
-  Sample *s = new Sample{encode(picture(comps), in, comps, hSamp, vSamp), comps, tmpfile()};
+  std::string pixels = picture(comps);
+  Sample *s = new Sample{encode(pixels, in, comps, hSamp, vSamp), comps, tmpfile(), tmpfile()};
+  fwrite(pixels.data(), 1, pixels.size(), s->plainF);
+  fflush(s->plainF);
   fprintf(stderr, "JPEG of %d components, sampling %d:%d: %zu bytes, %.2f bits per pixel\n", comps,
           hSamp, vSamp, s->jpeg.size(), 8.0 * s->jpeg.size() / ((double)picWidth * picHeight));
   fwrite(s->jpeg.data(), 1, s->jpeg.size(), s->f);
@@ -107,15 +113,21 @@ __attribute__((noinline)) Stream *openDCT(Sample *s) {
   return new DCTStream(new FileStream(s->f, 0, (int)s->jpeg.size(), &none));
 }
 
+__attribute__((noinline)) Stream *openPlain(Sample *s) {
+  Object none;
+  none.initNull();
+  return new FileStream(s->plainF, 0, picWidth * picHeight * s->comps, &none);
+}
+
 void setRate(benchmark::State &state) {
   state.counters["MP/s"] = benchmark::Counter((double)picWidth * picHeight / 1e6,
                                               benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void decodeOurs(benchmark::State &state, Sample *s) {
+void readBytes(benchmark::State &state, Sample *s, Stream *(*open)(Sample *)) {
   size_t expected = (size_t)picWidth * picHeight * s->comps;
   for (auto _ : state) {
-    Stream *str = openDCT(s);
+    Stream *str = open(s);
     str->reset();
     size_t n = 0;
     unsigned sum = 0;
@@ -156,23 +168,29 @@ void decodeLibjpeg(benchmark::State &state, Sample *s) {
   setRate(state);
 }
 
-void BM_DCT444(benchmark::State &state) { decodeOurs(state, sample444()); }
+void BM_DCT444(benchmark::State &state) { readBytes(state, sample444(), openDCT); }
 void BM_Libjpeg444(benchmark::State &state) { decodeLibjpeg(state, sample444()); }
-void BM_DCT420(benchmark::State &state) { decodeOurs(state, sample420()); }
+void BM_Plain444(benchmark::State &state) { readBytes(state, sample444(), openPlain); }
+void BM_DCT420(benchmark::State &state) { readBytes(state, sample420(), openDCT); }
 void BM_Libjpeg420(benchmark::State &state) { decodeLibjpeg(state, sample420()); }
-void BM_DCTGrey(benchmark::State &state) { decodeOurs(state, sampleGrey()); }
+void BM_DCTGrey(benchmark::State &state) { readBytes(state, sampleGrey(), openDCT); }
 void BM_LibjpegGrey(benchmark::State &state) { decodeLibjpeg(state, sampleGrey()); }
-void BM_DCTCMYK(benchmark::State &state) { decodeOurs(state, sampleCMYK()); }
+void BM_PlainGrey(benchmark::State &state) { readBytes(state, sampleGrey(), openPlain); }
+void BM_DCTCMYK(benchmark::State &state) { readBytes(state, sampleCMYK(), openDCT); }
 void BM_LibjpegCMYK(benchmark::State &state) { decodeLibjpeg(state, sampleCMYK()); }
+void BM_PlainCMYK(benchmark::State &state) { readBytes(state, sampleCMYK(), openPlain); }
 
 BENCHMARK(BM_DCT444)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Libjpeg444)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Plain444)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DCT420)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Libjpeg420)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DCTGrey)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibjpegGrey)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainGrey)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DCTCMYK)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibjpegCMYK)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainCMYK)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
