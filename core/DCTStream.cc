@@ -56,16 +56,22 @@ static const int dctSmallCoef = 6400;
 // out[0], out[os], ...: rows with P = 8, R = 128, S = 16; columns with
 // P = 12, R = 2048, S = 1. The flow graph is that of Loeffler, Ligtenberg and
 // Moschytz, with 12-bit constants.
-template <typename T, int P, int R, int S>
+// upperZero: in[4 * is] to in[7 * is] are known to be 0 (not read), which
+// lets the compiler drop their terms.
+template <typename T, int P, int R, int S, bool upperZero = false>
 static inline void idct1D(const T *in, int is, T *out, int os) {
+  T i4 = upperZero ? 0 : in[4 * is];
+  T i5 = upperZero ? 0 : in[5 * is];
+  T i6 = upperZero ? 0 : in[6 * is];
+  T i7 = upperZero ? 0 : in[7 * is];
   T a0 = (5793 * in[0] + R) >> P;
-  T a4 = (5793 * in[4 * is] + R) >> P;
-  T a7 = (2896 * (in[is] - in[7 * is]) + R) >> P;
-  T a1 = (2896 * (in[is] + in[7 * is]) + R) >> P;
+  T a4 = (5793 * i4 + R) >> P;
+  T a7 = (2896 * (in[is] - i7) + R) >> P;
+  T a1 = (2896 * (in[is] + i7) + R) >> P;
   T a3 = S * in[3 * is];
-  T a5 = S * in[5 * is];
+  T a5 = S * i5;
   T a2 = in[2 * is];
-  T a6 = in[6 * is];
+  T a6 = i6;
 
   T b0 = (a0 + a4 + 1) >> 1;
   T b4 = (a0 - a4 + 1) >> 1;
@@ -128,6 +134,9 @@ static void idct8x8(T *blk, int rowMask, Guchar *out, int stride) {
         p[k] = v;
       }
       lowerRows |= r > 0 && v != 0;
+    } else if ((p[4] | p[5] | p[6] | p[7]) == 0) {
+      idct1D<T, 8, 128, 16, true>(p, 1, p, 1);
+      lowerRows |= r > 0;
     } else {
       idct1D<T, 8, 128, 16>(p, 1, p, 1);
       lowerRows |= r > 0;
@@ -138,6 +147,17 @@ static void idct8x8(T *blk, int rowMask, Guchar *out, int stride) {
       Guchar s = idctSample<T>(idctDCOnly<T, 12, 2048>(blk[k]));
       for (int r = 0; r < 8; ++r) {
         out[r * stride + k] = s;
+      }
+    }
+    return;
+  }
+  if ((rowMask & 0xf0) == 0) {
+    // rows 4-7 all 0: common in smooth pictures
+    for (int k = 0; k < 8; ++k) {
+      T o[8];
+      idct1D<T, 12, 2048, 1, true>(blk + k, 8, o, 1);
+      for (int r = 0; r < 8; ++r) {
+        out[r * stride + k] = idctSample<T>(o[r]);
       }
     }
     return;
