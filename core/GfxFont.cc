@@ -3,7 +3,8 @@
 // /Encoding entry, the font program's own encoding, a built-in font or a
 // default, and from /Widths or the built-in metrics. A Type 0 font with an
 // Adobe-Japan1 descendant gets a built-in CMap and the CID metrics of /DW,
-// /W, /DW2 and /W2. Glyph shapes are never looked at.
+// /W, /DW2 and /W2; so does one of any other collection whose codes are its
+// CIDs and which has a ToUnicode map. Glyph shapes are never looked at.
 #include "GfxFont.h"
 
 #include <climits>
@@ -15,6 +16,7 @@
 #include "FontFile.h"
 #include "GString.h"
 #include "Params.h"
+#include "ToUnicodeMap.h"
 #include "XRef.h"
 #include "gfile.h"
 #include "gmem.h"
@@ -62,6 +64,37 @@ static FontFormat formatOfName(const Object *obj) {
   return formatUnknown;
 }
 
+// The font's /ToUnicode stream read as a map, or null when there is none.
+static ToUnicodeMap *readToUnicode(Dict *fontDict) {
+  Object obj1;
+  ToUnicodeMap *map = nullptr;
+  if (fontDict->lookup("ToUnicode", &obj1)->isStream()) {
+    map = ToUnicodeMap::parse(obj1.getStream());
+  }
+  obj1.free();
+  return map;
+}
+
+// Encodings of fonts whose two-byte codes are their CIDs, every code of
+// them (the built-in Identity CMaps of Adobe-Japan1 stop at 0x22FF).
+static const GfxFontEncoding16 *identityEncoding16(int wMode) {
+  static const Gushort map2[4] = {0x0000, 0, 0xFFFF, 0xFFFF};
+  struct Pair {
+    GfxFontEncoding16 h, v;
+    Pair() {
+      for (GfxFontEncoding16 *e : {&h, &v}) {
+        memset(e, 0, sizeof(*e));
+        memset(e->codeLen, 2, sizeof(e->codeLen));
+        e->map2 = map2;
+        e->map2Len = 2;
+      }
+      v.wMode = 1;
+    }
+  };
+  static const Pair pair;
+  return wMode ? &pair.v : &pair.h;
+}
+
 GfxFont::GfxFont(const char *tagA, Ref idA, Dict *fontDict) {
   Object obj1, obj2, obj3, obj4;
 
@@ -72,6 +105,7 @@ GfxFont::GfxFont(const char *tagA, Ref idA, Dict *fontDict) {
   embeddedFontName = nullptr;
   extFontFile = nullptr;
   encoding = nullptr;
+  toUnicode = nullptr;
   for (int i = 0; i < 256; ++i) {
     widths[i] = 0;
   }
@@ -177,6 +211,10 @@ GfxFont::GfxFont(const char *tagA, Ref idA, Dict *fontDict) {
     getType0EncAndWidths(fontDict);
   } else {
     getEncAndWidths(fontDict, builtinFont);
+    // Only UTF-8 text asks a simple font for its ToUnicode map.
+    if (textEncoding == textEncodingUTF8) {
+      toUnicode = readToUnicode(fontDict);
+    }
   }
 }
 
@@ -192,6 +230,10 @@ GfxFont::GfxFont(const GfxFont *font, const char *tagA) {
   embeddedFontID = font->embeddedFontID;
   extFontFile = font->extFontFile ? font->extFontFile->copy() : nullptr;
   memcpy(fontMatrix, font->fontMatrix, sizeof(fontMatrix));
+  toUnicode = font->toUnicode;
+  if (toUnicode) {
+    toUnicode->incRefCnt();
+  }
   encoding = font->encoding ? font->encoding->incRefCnt() : nullptr;
   memcpy(widths, font->widths, sizeof(widths));
   charSet16 = font->charSet16;
@@ -218,6 +260,9 @@ GfxFont::~GfxFont() {
   delete extFontFile;
   if (encoding) {
     encoding->decRefCnt();
+  }
+  if (toUnicode) {
+    toUnicode->decRefCnt();
   }
   gfree(widths16.exceps);
   gfree(widths16.excepsV);
@@ -676,8 +721,48 @@ static void readWidthsV(Object *w2Array, GfxFontWidths16 *w) {
   }
 }
 
+void GfxFont::readCIDMetrics(Dict *desc) {
+  Object obj1, obj2;
+
+  // Horizontal metrics.
+  if (desc->lookup("DW", &obj1)->isInt()) {
+    widths16.defWidth = obj1.getInt() * 0.001;
+  } else {
+    widths16.defWidth = 1.0;
+  }
+  obj1.free();
+  if (desc->lookup("W", &obj1)->isArray()) {
+    readWidths(&obj1, &widths16);
+  }
+  obj1.free();
+
+  // Vertical metrics.
+  widths16.defVY = 0.88;
+  widths16.defHeight = -1.0;
+  if (desc->lookup("DW2", &obj1)->isArray() && obj1.arrayGetLength() == 2) {
+    if (obj1.arrayGet(0, &obj2)->isInt()) {
+      widths16.defVY = obj2.getInt() * 0.001;
+    }
+    obj2.free();
+    if (obj1.arrayGet(1, &obj2)->isInt()) {
+      widths16.defHeight = obj2.getInt() * 0.001;
+    }
+    obj2.free();
+  }
+  obj1.free();
+  if (desc->lookup("W2", &obj1)->isArray()) {
+    readWidthsV(&obj1, &widths16);
+  }
+  obj1.free();
+}
+
+// Whether obj names one of the CMaps in which every code is its CID.
+static GBool isIdentityEncodingName(Object *obj) {
+  return obj->isName("Identity-H") || obj->isName("Identity-V");
+}
+
 void GfxFont::getType0EncAndWidths(Dict *fontDict) {
-  Object descendants, desc, sysInfo, registry, ordering, obj1, obj2;
+  Object descendants, desc, sysInfo, registry, ordering, obj1;
   GBool ok = gFalse;
 
   widths16.exceps = nullptr;
@@ -707,41 +792,28 @@ void GfxFont::getType0EncAndWidths(Dict *fontDict) {
   if (registry.getString()->cmp("Adobe") || ordering.getString()->cmp("Japan1")) {
     error(-1, "Uknown Type 0 character set: %s-%s", registry.getString()->getCString(),
           ordering.getString()->getCString());
+    // A font whose codes are its CIDs needs no knowledge of its collection
+    // when its ToUnicode map gives the characters.
+    GBool identity = isIdentityEncodingName(fontDict->lookup("Encoding", &obj1));
+    int wMode = obj1.isName("Identity-V") ? 1 : 0;
+    obj1.free();
+    if (!identity) {
+      goto done;
+    }
+    toUnicode = readToUnicode(fontDict);
+    if (!toUnicode || toUnicode->isEmpty()) {
+      goto done;
+    }
+    is16 = gTrue;
+    charSet16 = charSetUnicodeMap;
+    readCIDMetrics(desc.getDict());
+    encoding16 = identityEncoding16(wMode);
+    ok = gTrue;
     goto done;
   }
   is16 = gTrue;
   charSet16 = charSetAdobeJapan12;
-
-  // Horizontal metrics.
-  if (desc.dictLookup("DW", &obj1)->isInt()) {
-    widths16.defWidth = obj1.getInt() * 0.001;
-  } else {
-    widths16.defWidth = 1.0;
-  }
-  obj1.free();
-  if (desc.dictLookup("W", &obj1)->isArray()) {
-    readWidths(&obj1, &widths16);
-  }
-  obj1.free();
-
-  // Vertical metrics.
-  widths16.defVY = 0.88;
-  widths16.defHeight = -1.0;
-  if (desc.dictLookup("DW2", &obj1)->isArray() && obj1.arrayGetLength() == 2) {
-    if (obj1.arrayGet(0, &obj2)->isInt()) {
-      widths16.defVY = obj2.getInt() * 0.001;
-    }
-    obj2.free();
-    if (obj1.arrayGet(1, &obj2)->isInt()) {
-      widths16.defHeight = obj2.getInt() * 0.001;
-    }
-    obj2.free();
-  }
-  obj1.free();
-  if (desc.dictLookup("W2", &obj1)->isArray()) {
-    readWidthsV(&obj1, &widths16);
-  }
-  obj1.free();
+  readCIDMetrics(desc.getDict());
 
   // The CMap, by name among the built-in ones.
   if (!fontDict->lookup("Encoding", &obj1)->isName()) {
@@ -760,6 +832,11 @@ void GfxFont::getType0EncAndWidths(Dict *fontDict) {
     obj1.free();
     goto done;
   }
+  // UTF-8 text takes the characters from the ToUnicode map where the
+  // device, which is told CIDs, can ask it: where codes are CIDs.
+  if (textEncoding == textEncodingUTF8 && isIdentityEncodingName(&obj1)) {
+    toUnicode = readToUnicode(fontDict);
+  }
   obj1.free();
   ok = gTrue;
 
@@ -772,6 +849,12 @@ done:
   if (!ok) {
     // A simple font without names: widths only from a /Widths array.
     is16 = gFalse;
+    charSet16 = charSetAdobeJapan12;
+    encoding16 = nullptr;
+    if (toUnicode) {
+      toUnicode->decRefCnt();
+      toUnicode = nullptr;
+    }
     gfree(widths16.exceps);
     widths16.exceps = nullptr;
     widths16.numExceps = 0;

@@ -16,6 +16,7 @@
 
 class Dict;
 class GString;
+class ToUnicodeMap;
 
 //------------------------------------------------------------------------
 // Built-in data
@@ -68,7 +69,10 @@ extern const Gushort *const defCharWidths[12];
 
 // The character collection of a 16-bit font.
 enum GfxFontCharSet16 {
-  charSetAdobeJapan12 = 0  // Adobe-Japan1-2
+  charSetAdobeJapan12 = 0,  // Adobe-Japan1-2
+  // Any other collection of a font whose codes are its CIDs (Identity-H or
+  // Identity-V): its characters come from its ToUnicode map.
+  charSetUnicodeMap = 1
 };
 
 // A built-in CMap. A code starts with byte b0: codeLen[b0] is 1 (the CID is
@@ -203,6 +207,11 @@ public:
   // Sum of the widths of the bytes of s, each an unsigned code.
   double getWidth(GString *s) const;
 
+  // The font's ToUnicode map (borrowed), or null. Read for a simple font
+  // only when the text is written as UTF-8, and for a 16-bit font only when
+  // its codes are its CIDs, so that the map can be asked by CID.
+  ToUnicodeMap *getToUnicode() const { return toUnicode; }
+
   // 16-bit fonts.
   GfxFontCharSet16 getCharSet16() const { return charSet16; }
   const GfxFontEncoding16 *getEncoding16() const { return encoding16; }
@@ -220,6 +229,7 @@ private:
   void makeWidths(Dict *fontDict, const FontEncoding *builtinEncoding,
                   const Gushort *builtinWidths);
   void getType0EncAndWidths(Dict *fontDict);
+  void readCIDMetrics(Dict *desc);
   const WidthException *findWidthExcep(int cid) const;
   const VerticalException *findWidthExcepV(int cid) const;
 
@@ -234,6 +244,7 @@ private:
   Ref embeddedFontID;
   GString *extFontFile;
   double fontMatrix[6];
+  ToUnicodeMap *toUnicode;  // shared with copies of the font
   // 8-bit fonts.
   FontEncoding *encoding;  // one reference held (FontEncoding::incRefCnt)
   double widths[256];

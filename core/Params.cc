@@ -14,6 +14,8 @@ char **fontPath = nullptr;
 int fontPathLen = 0;
 int fontPathSize = 0;
 
+TextEncoding textEncoding = textEncodingLatin1;
+
 DevFontMapEntry *devFontMap = nullptr;
 int devFontMapLen = 0;
 int devFontMapSize = 0;
@@ -57,6 +59,19 @@ static void parseLine(char *line) {
     if (dir) {
       addFontPath(dir);
     }
+  } else if (!strcmp(p1, "textEncoding")) {
+    // An unknown encoding name is as silent as an unknown keyword.
+    char *encName = strtok(nullptr, delims);
+    if (!encName) {
+      return;
+    }
+    if (!strcmp(encName, "UTF-8")) {
+      textEncoding = textEncodingUTF8;
+    } else if (!strcmp(encName, "Latin1")) {
+      textEncoding = textEncodingLatin1;
+    } else if (!strcmp(encName, "ASCII7")) {
+      textEncoding = textEncodingASCII7;
+    }
   } else if (!strcmp(p1, "fontmap")) {
     char *pdfName = strtok(nullptr, delims);
     if (!pdfName) {
@@ -84,6 +99,7 @@ static void parseLine(char *line) {
 }
 
 void initParams(const char *userConfigFile) {
+  textEncoding = textEncodingLatin1;
   fontPathSize = paramsGrowStep;
   fontPathLen = 0;
   fontPath = (char **)gmalloc(fontPathSize * (int)sizeof(char *));
@@ -127,4 +143,5 @@ void freeParams() {
     devFontMap = nullptr;
   }
   devFontMapLen = devFontMapSize = 0;
+  textEncoding = textEncodingLatin1;
 }

@@ -1,7 +1,7 @@
 // Params: the per-user configuration file, read once at start-up. It names
-// font directories ("fontpath dir") and font-name mappings ("fontmap name
-// mapped name"). The tables are global and valid from initParams() to
-// freeParams().
+// font directories ("fontpath dir"), font-name mappings ("fontmap name
+// mapped name") and the text encoding ("textEncoding UTF-8"). The tables are
+// global and valid from initParams() to freeParams().
 #ifndef PARAMS_H
 #define PARAMS_H
 
@@ -20,6 +20,16 @@ extern int fontPathSize;
 extern DevFontMapEntry *devFontMap;
 extern int devFontMapLen;
 extern int devFontMapSize;
+
+// The text encoding of the text tool's output. A "textEncoding" line of
+// the file sets it (names "Latin1", "ASCII7", "UTF-8"); the tool's
+// -ascii7 and -eucjp options win over it.
+enum TextEncoding {
+  textEncodingLatin1,
+  textEncodingASCII7,
+  textEncodingUTF8
+};
+extern TextEncoding textEncoding;
 
 // Builds the tables from the file userConfigFile in the home directory. A
 // missing file leaves them empty; nothing is ever reported.

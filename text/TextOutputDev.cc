@@ -1,6 +1,7 @@
 // TextOutputDev: turns the characters of a page, reported one by one in
 // content-stream order, into lines of text in reading order, and converts
-// glyph names to ISO Latin-1 or 7-bit ASCII and Adobe-Japan1 CIDs to EUC-JP.
+// glyph names to ISO Latin-1 or 7-bit ASCII and Adobe-Japan1 CIDs to EUC-JP,
+// or, for UTF-8 text, ToUnicode values, glyph names and CIDs to UTF-8.
 // The device owns its page and, unless it writes to stdout, its file.
 #include "TextOutputDev.h"
 
@@ -9,6 +10,8 @@
 
 #include "Error.h"
 #include "FontEncoding.h"
+#include "TextUnicode.h"
+#include "ToUnicodeMap.h"
 #include "gmem.h"
 
 //------------------------------------------------------------------------
@@ -206,6 +209,101 @@ static int convertChar8(const char *name, GBool hexNames, GBool useASCII7,
   return k;
 }
 
+// Writes code points as UTF-8; none at all is an unknown character, one
+// space.
+static int unicodeToUTF8(const Guint *u, int n, char *buf) {
+  int k = 0;
+  for (int i = 0; i < n; ++i) {
+    k = appendUTF8(u[i], buf, k, maxCharBytes);
+  }
+  if (k == 0) {
+    buf[0] = ' ';
+    return 1;
+  }
+  return k;
+}
+
+// Writes code points in Latin-1 or 7-bit ASCII: a character of the output
+// encoding as its byte, any other by the glyph name the output encoding
+// knows it by (with that name's replacement string), and a character that
+// has neither as one space.
+static int unicodeToOutput(const Guint *u, int n, GBool useASCII7, char *buf) {
+  int k = 0;
+  for (int i = 0; i < n; ++i) {
+    Guint c = u[i];
+    char tmp[maxCharBytes];
+    int m;
+    if (c >= 0x20 && (c < 0x7F || (!useASCII7 && c >= 0xA0 && c <= 0xFF))) {
+      tmp[0] = (char)c;
+      m = 1;
+    } else {
+      m = convertChar8(unicodeOutputName(c), gFalse, useASCII7, tmp);
+    }
+    for (int j = 0; j < m && k < maxCharBytes; ++j) {
+      buf[k++] = tmp[j];
+    }
+  }
+  if (k == 0) {
+    buf[0] = ' ';
+    return 1;
+  }
+  return k;
+}
+
+// UTF-8 text of code c of an 8-bit font: its ToUnicode value, else its
+// glyph name by the Adobe Glyph List, else a numeric glyph name read as a
+// Latin-1 code, else one space.
+static int convertChar8UTF8(GfxFont *font, Guchar c, const char *name, GBool hexNames,
+                            char *buf) {
+  Guint u[maxUnicodeLen];
+  int n = 0;
+  ToUnicodeMap *map = font ? font->getToUnicode() : nullptr;
+  if (map) {
+    n = map->mapToUnicode(c, u);
+  }
+  if (n == 0 && name) {
+    n = glyphNameToUnicode(name, u, maxUnicodeLen);
+    if (n == 0) {
+      int code = numericCharCode(name, hexNames);
+      if (code >= 0) {
+        u[0] = (Guint)code;
+        n = 1;
+      }
+    }
+  }
+  return unicodeToUTF8(u, n, buf);
+}
+
+static int convertCharJapan12(int c, char *buf);
+
+// Text of CID c of a 16-bit font. Adobe-Japan1 text is EUC-JP unless it is
+// written as UTF-8; then, as for a font whose characters come from its
+// ToUnicode map, the map gives the characters, and for Adobe-Japan1 the
+// CID's Unicode value where the map has none.
+static int convertChar16(GfxFont *font, int c, GfxFontCharSet16 charSet, TextEncoding enc,
+                         char *buf) {
+  if (charSet != charSetUnicodeMap && enc != textEncodingUTF8) {
+    return convertCharJapan12(c, buf);
+  }
+  Guint u[maxUnicodeLen];
+  int n = 0;
+  ToUnicodeMap *map = font ? font->getToUnicode() : nullptr;
+  if (map && c >= 0) {
+    n = map->mapToUnicode((Guint)c, u);
+  }
+  if (n == 0 && charSet == charSetAdobeJapan12) {
+    Guint v = japan1CIDToUnicode(c);
+    if (v) {
+      u[0] = v;
+      n = 1;
+    }
+  }
+  if (enc == textEncodingUTF8) {
+    return unicodeToUTF8(u, n, buf);
+  }
+  return unicodeToOutput(u, n, enc == textEncodingASCII7, buf);
+}
+
 static inline int putEUC(char *buf, int k, int code) {
   buf[k] = (char)((code >> 8) & 0xff);
   buf[k + 1] = (char)(code & 0xff);
@@ -333,6 +431,7 @@ TextString::TextString(GfxState *state, GBool hexNamesA) {
   text = new GString();
   charRight = nullptr;
   charRightSize = 0;
+  numChars = 0;
   nextYX = nextXY = nullptr;
   hexNames = hexNamesA;
 }
@@ -374,7 +473,7 @@ void TextString::addChar(GfxState *state, double x, double /*y*/, double dx,
   addBytes(x, dx, buf, k);
 }
 
-void TextString::addBytes(double x, double dx, const char *buf, int k) {
+void TextString::addBytes(double x, double dx, const char *buf, int k, GBool utf8) {
   int i = text->getLength();
   if (i + k > maxRunBytes) {
     return;
@@ -384,19 +483,35 @@ void TextString::addBytes(double x, double dx, const char *buf, int k) {
   if (i == 0) {
     left = x;
   }
-  // A character written as several bytes spreads its width over them.
-  for (int j = 1; j <= k; ++j) {
-    charRight[i + j - 1] = x + dx * j / k;
+  if (utf8) {
+    // Text of several characters spreads the width over them; the bytes
+    // of one character share its right edge.
+    int n = countUTF8Chars(buf, k);
+    int j = 0;
+    for (int b = 0; b < k; ++b) {
+      if (((Guchar)buf[b] & 0xC0) != 0x80) {
+        ++j;
+      }
+      charRight[i + b] = x + dx * j / n;
+    }
+  } else {
+    // A character written as several bytes spreads its width over them.
+    for (int j = 1; j <= k; ++j) {
+      charRight[i + j - 1] = x + dx * j / k;
+    }
   }
   right = x + dx;
 }
 
-void TextString::addChar16(GfxState * /*state*/, double x, double /*y*/,
+void TextString::addChar16(GfxState *state, double x, double /*y*/,
                            double dx, double /*dy*/, int c,
-                           GfxFontCharSet16 /*charSet*/) {
-  // Adobe-Japan1 is the only 16-bit character collection there is.
+                           GfxFontCharSet16 charSet, TextEncoding enc) {
   char buf[maxCharBytes];
-  int k = convertCharJapan12(c, buf);
+  int k = convertChar16(state->getFont(), c, charSet, enc, buf);
+  addBytes16(x, dx, buf, k);
+}
+
+void TextString::addBytes16(double x, double dx, const char *buf, int k) {
   int i = text->getLength();
   if (i + k > maxRunBytes) {
     return;
@@ -416,8 +531,12 @@ void TextString::addChar16(GfxState * /*state*/, double x, double /*y*/,
 // TextPage
 //------------------------------------------------------------------------
 
-TextPage::TextPage(GBool useASCII7A, GBool rawOrderA) {
-  useASCII7 = useASCII7A;
+TextPage::TextPage(GBool useASCII7A, GBool rawOrderA)
+    : TextPage(useASCII7A ? textEncodingASCII7 : textEncodingLatin1, rawOrderA) {}
+
+TextPage::TextPage(TextEncoding enc, GBool rawOrderA) {
+  useASCII7 = enc == textEncodingASCII7;
+  useUTF8 = enc == textEncodingUTF8;
   rawOrder = rawOrderA;
   current = nullptr;
   firstYX = firstXY = nullptr;
@@ -482,16 +601,23 @@ void TextPage::addChar(GfxState *state, double x, double y, double dx,
   }
   if (!convLen[c]) {
     const char *name = font ? font->getCharName(c) : nullptr;
-    convLen[c] = (Guchar)convertChar8(name, convHexNames, useASCII7, convBytes[c]);
+    if (useUTF8) {
+      convLen[c] = (Guchar)convertChar8UTF8(font, c, name, convHexNames, convBytes[c]);
+    } else {
+      convLen[c] = (Guchar)convertChar8(name, convHexNames, useASCII7, convBytes[c]);
+    }
   }
-  current->addBytes(x1, w, convBytes[c], convLen[c]);
+  current->addBytes(x1, w, convBytes[c], convLen[c], useUTF8);
 }
 
 void TextPage::addChar16(GfxState *state, double x, double y, double dx,
                          double dy, int c, GfxFontCharSet16 charSet) {
   double x1, y1, w, h;
   prepareChar(state, x, y, dx, dy, &x1, &y1, &w, &h);
-  current->addChar16(state, x1, y1, w, h, c, charSet);
+  current->addChar16(state, x1, y1, w, h, c, charSet,
+                     useUTF8     ? textEncodingUTF8
+                     : useASCII7 ? textEncodingASCII7
+                                 : textEncodingLatin1);
 }
 
 GBool TextPage::goesBefore(const TextString *s, const TextString *p) {
@@ -606,9 +732,12 @@ void TextPage::coalesce() {
 #define maxBlankLines 1000
 
 void TextPage::dump(FILE *f) {
-  // Pass 1: the left-to-right list.
+  // Pass 1: the left-to-right list. Columns count characters, which in
+  // UTF-8 text may take several bytes each.
   firstXY = nullptr;
   for (TextString *s = firstYX; s; s = s->nextYX) {
+    int nBytes = s->text->getLength();
+    s->numChars = useUTF8 ? countUTF8Chars(s->text->getCString(), nBytes) : nBytes;
     TextString *prev = nullptr;
     TextString *p = firstXY;
     while (p && !(p->left > s->left || (p->left == s->left && p->top > s->top))) {
@@ -627,7 +756,7 @@ void TextPage::dump(FILE *f) {
   for (TextString *s = firstXY; s; s = s->nextXY) {
     int col = 0;
     for (TextString *p = firstXY; p != s; p = p->nextXY) {
-      int len = p->text->getLength();
+      int len = p->numChars;
       int c;
       if (p->right <= s->left) {
         c = p->column + len + 4;
@@ -659,9 +788,8 @@ void TextPage::dump(FILE *f) {
         fputc(' ', f);
       }
     }
-    int len = s->text->getLength();
-    fwrite(s->text->getCString(), 1, len, f);
-    pos += len;
+    fwrite(s->text->getCString(), 1, s->text->getLength(), f);
+    pos += s->numChars;
     if (s->bottom > lineBottom) {
       lineBottom = s->bottom;
     }
@@ -721,6 +849,11 @@ void TextPage::clear() {
 //------------------------------------------------------------------------
 
 TextOutputDev::TextOutputDev(const char *fileName, GBool useASCII7,
+                             GBool rawOrderA)
+    : TextOutputDev(fileName, useASCII7 ? textEncodingASCII7 : textEncodingLatin1,
+                    rawOrderA) {}
+
+TextOutputDev::TextOutputDev(const char *fileName, TextEncoding enc,
                              GBool rawOrderA) {
   ok = gTrue;
   ownsFile = gFalse;
@@ -738,7 +871,7 @@ TextOutputDev::TextOutputDev(const char *fileName, GBool useASCII7,
     ok = gFalse;
     return;
   }
-  page = new TextPage(useASCII7, rawOrder);
+  page = new TextPage(enc, rawOrder);
 }
 
 TextOutputDev::~TextOutputDev() {

@@ -1,7 +1,7 @@
 // TextOutputDev: the text device and its page layout. TextString is one run
 // of characters of one text-showing operation; TextPage gathers the runs of a
 // page in reading order, merges the runs of each line and writes the page as
-// lines of ISO Latin-1, 7-bit ASCII or EUC-JP text.
+// lines of ISO Latin-1, 7-bit ASCII or EUC-JP text, or of UTF-8.
 #ifndef TEXTOUTPUTDEV_H
 #define TEXTOUTPUTDEV_H
 
@@ -12,6 +12,7 @@
 #include "GfxFont.h"
 #include "GfxState.h"
 #include "OutputDev.h"
+#include "Params.h"
 #include "gtypes.h"
 
 // Glyph names of the output encodings (TextEncodingTables.cc), by code; a
@@ -23,9 +24,11 @@ extern const char *const ascii7EncodingNames[211];
 extern FontEncoding isoLatin1Encoding;
 extern FontEncoding ascii7Encoding;
 
-// The most bytes one character is written as: the Roman numeral "VIII" in
-// four full-width letters of two bytes each.
-#define maxCharBytes 8
+// The most bytes one character is written as: in Latin-1, 7-bit and EUC-JP
+// text the Roman numeral "VIII" in four full-width letters of two bytes
+// each; in UTF-8 text the longest ToUnicode value, each code point in up to
+// four bytes.
+#define maxCharBytes 128
 
 //------------------------------------------------------------------------
 // TextString
@@ -45,9 +48,12 @@ public:
   // its advance, both already in device space.
   void addChar(GfxState *state, double x, double y, double dx, double dy,
                Guchar c, GBool useASCII7);
-  // The same for one character (CID) of a 16-bit font.
+  // The same for one character (CID) of a 16-bit font; enc matters only
+  // for UTF-8 text and for fonts whose characters come from their
+  // ToUnicode map.
   void addChar16(GfxState *state, double x, double y, double dx, double dy,
-                 int c, GfxFontCharSet16 charSet);
+                 int c, GfxFontCharSet16 charSet,
+                 TextEncoding enc = textEncodingLatin1);
 
   double getLeft() const { return left; }
   double getRight() const { return right; }
@@ -64,8 +70,12 @@ public:
 private:
   // Makes room in charRight for n entries (the capacity at least doubles).
   void reserveCharRight(int n);
-  // Appends the k bytes of one 8-bit character at x with advance dx.
-  void addBytes(double x, double dx, const char *buf, int k);
+  // Appends the k bytes of one 8-bit character at x with advance dx; in
+  // UTF-8 text the advance is spread over the characters, not the bytes.
+  void addBytes(double x, double dx, const char *buf, int k, GBool utf8 = gFalse);
+  // Appends the k bytes of one 16-bit character, all with the right edge
+  // x + dx.
+  void addBytes16(double x, double dx, const char *buf, int k);
 
   double left, right;
   double top, bottom;
@@ -73,6 +83,7 @@ private:
   GString *text;
   double *charRight;
   int charRightSize;  // capacity of charRight
+  int numChars;       // characters of text, counted by TextPage::dump
   TextString *nextYX;
   TextString *nextXY;
   GBool hexNames;
@@ -89,6 +100,8 @@ private:
 class TextPage {
 public:
   TextPage(GBool useASCII7A, GBool rawOrderA);
+  // A page whose text is written in encoding enc.
+  TextPage(TextEncoding enc, GBool rawOrderA);
   ~TextPage();
   TextPage(const TextPage &) = delete;
   TextPage &operator=(const TextPage &) = delete;
@@ -128,6 +141,7 @@ private:
                    double *x1, double *y1, double *w, double *h);
 
   GBool useASCII7;
+  GBool useUTF8;  // layout counts characters instead of bytes
   GBool rawOrder;
   TextString *current;
   TextString *firstYX;
@@ -154,6 +168,8 @@ public:
   // stream, which is never closed). A file that cannot be created is
   // reported; isOk() is then false and the device has no page.
   TextOutputDev(const char *fileName, GBool useASCII7, GBool rawOrderA);
+  // The same with the text written in encoding enc.
+  TextOutputDev(const char *fileName, TextEncoding enc, GBool rawOrderA);
   // Closes the file if the device opened it.
   ~TextOutputDev() override;
 

@@ -62,10 +62,14 @@ int main(int argc, char *argv[]) {
     }
 
     // Japanese text is always written as EUC-JP, so -eucjp only adds 7-bit
-    // output.
+    // output. Either option wins over the configuration file's encoding,
+    // which the fonts consult too.
     useASCII7 = useASCII7 || useEUCJP;
+    if (useASCII7) {
+      textEncoding = textEncodingASCII7;
+    }
 
-    textOut = new TextOutputDev(textFileName->getCString(), useASCII7, rawOrder);
+    textOut = new TextOutputDev(textFileName->getCString(), textEncoding, rawOrder);
     if (textOut->isOk()) {
       doc->displayPages(textOut, firstPage, lastPage, 72, 0);
     }

@@ -158,4 +158,39 @@ TEST_F(ParamsTest, WithoutHomeOrAccountReadsCurrentDirectory) {
   EXPECT_EQ(paths(), (std::vector<std::string>{"/from/cwd"}));
 }
 
+
+
+struct EncodingLineCase {
+  const char *name;
+  std::string file;
+  TextEncoding expected;
+};
+static const EncodingLineCase encodingLineCases[] = {
+    {"NoLineIsLatin1", "fontpath /a\n", textEncodingLatin1},
+    {"Utf8", "textEncoding UTF-8\n", textEncodingUTF8},
+    {"Ascii7", "textEncoding ASCII7\n", textEncodingASCII7},
+    {"Latin1AfterUtf8", "textEncoding UTF-8\ntextEncoding Latin1\n", textEncodingLatin1},
+    {"UnknownNameIsIgnored", "textEncoding UTF-8\ntextEncoding KOI8-R\n", textEncodingUTF8},
+    {"NameIsCaseSensitive", "textEncoding utf-8\n", textEncodingLatin1},
+    {"KeywordIsCaseSensitive", "textencoding UTF-8\n", textEncodingLatin1},
+    {"MissingNameIsIgnored", "textEncoding\n", textEncodingLatin1},
+    {"TabsAndCarriageReturn", "\ttextEncoding\tUTF-8\r\n", textEncodingUTF8},
+};
+class ParamsEncodingTest : public ParamsTest,
+                           public testing::WithParamInterface<EncodingLineCase> {};
+TEST_P(ParamsEncodingTest, ReadsTextEncoding) {
+  load(GetParam().file);
+  EXPECT_EQ(textEncoding, GetParam().expected);
+}
+INSTANTIATE_TEST_SUITE_P(Table, ParamsEncodingTest, testing::ValuesIn(encodingLineCases),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+TEST_F(ParamsTest, TextEncodingLineLeavesOtherTablesAlone) {
+  load("textEncoding UTF-8\nfontpath /fonts\nunknownKeyword x\n");
+  EXPECT_EQ(paths(), std::vector<std::string>{"/fonts"});
+  freeParams();
+  EXPECT_EQ(textEncoding, textEncodingLatin1);
+  initParams(".vellixrc");
+}
+
 }  // namespace

@@ -1,0 +1,77 @@
+// ToUnicodeMap: a font's /ToUnicode CMap, which gives the Unicode text of
+// its character codes. Reads the codespace ranges (the byte length of the
+// codes) and the bfchar and bfrange blocks (single values, incrementing
+// ranges and ranges with one value per code); values are UTF-16BE, with
+// surrogate pairs. Shared by reference count between copies of a font.
+#ifndef TOUNICODEMAP_H
+#define TOUNICODEMAP_H
+
+#include <vector>
+
+#include "gtypes.h"
+
+class Stream;
+
+// The most code points one code maps to; longer values are cut there (and
+// reported), since no single glyph stands for more text than that.
+#define maxUnicodeLen 32
+
+class ToUnicodeMap {
+public:
+  // Reads the CMap in str from its start to its end. Problems are reported
+  // through error() (each kind once per map) and the entries read so far
+  // are kept. Never null; the map may be empty. The caller holds the one
+  // reference.
+  static ToUnicodeMap *parse(Stream *str);
+  // The same over bytes in memory.
+  static ToUnicodeMap *parse(const char *data, int len);
+
+  void incRefCnt() { ++refCnt; }
+  // Deletes the map with its last reference.
+  void decRefCnt();
+
+  GBool isEmpty() const { return ranges.empty(); }
+  // Number of codespace ranges read.
+  int getNumCodeSpaces() const { return (int)codeSpaces.size(); }
+  // The byte length of a code that starts with byte b: that of the first
+  // codespace range whose first bytes include b; 0 when none does.
+  int getCodeLen(int b) const;
+
+  // Stores the code points of code in u (room for maxUnicodeLen) and
+  // returns their number; 0 when the map has no value for the code.
+  int mapToUnicode(Guint code, Guint *u) const;
+
+private:
+  ToUnicodeMap() : refCnt(1) {}
+  ~ToUnicodeMap() {}
+  ToUnicodeMap(const ToUnicodeMap &) = delete;
+  ToUnicodeMap &operator=(const ToUnicodeMap &) = delete;
+
+  friend class ToUnicodeParser;
+
+  // Codes first..last; the value of code c is the len code points at pool,
+  // the last of them raised by c - base.
+  struct Range {
+    Guint first, last;
+    Guint base;
+    Guint pool;
+    int len;
+    int order;  // definition order: a later definition wins
+  };
+  struct CodeSpace {
+    int len;        // bytes per code
+    Guint lo, hi;   // inclusive bounds
+  };
+
+  // Sorts the ranges and splits overlapping ones, so that every code lies
+  // in at most one range.
+  void finish();
+  const Range *find(Guint code) const;
+
+  int refCnt;
+  std::vector<Range> ranges;  // sorted by first after finish()
+  std::vector<Guint> pool;
+  std::vector<CodeSpace> codeSpaces;
+};
+
+#endif
