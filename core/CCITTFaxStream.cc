@@ -60,7 +60,7 @@ CCITTFaxStream::CCITTFaxStream(Stream *strA, int encodingA, GBool endOfLineA, GB
     : FilterStream(strA), encoding(encodingA), endOfLine(endOfLineA), byteAlign(byteAlignA),
       columns(columnsA), rows(rowsA), endOfBlock(endOfBlockA), black(blackA), refused(gFalse),
       eof(gFalse), nextLine2D(encodingA < 0), row(0), inputBuf(0), inputBits(0), inputPad(0),
-      inputEnd(gFalse), codeFailed(gFalse), consumed(0), refLine(nullptr), b1(0),
+      inputEnd(gFalse), codeFailed(gFalse), bytesRead(0), refLine(nullptr), b1(0),
       codingLine(nullptr), a0(1), maxChange(0), rowBuf(nullptr), rowBytes(0), outPtr(nullptr),
       outEnd(nullptr) {
   if (columns < 1 || columns > ccittMaxColumns) {
@@ -100,7 +100,7 @@ void CCITTFaxStream::reset() {
   inputBits = 0;
   inputPad = 0;
   inputEnd = gFalse;
-  consumed = 0;
+  bytesRead = 0;
   codingLine[0] = 0;
   codingLine[1] = refLine[2] = columns;
   a0 = 1;
@@ -234,7 +234,7 @@ int CCITTFaxStream::tooManyChanges() {
 // (the normal end without EndOfBlock), otherwise the row is delivered as
 // far as it got.
 int CCITTFaxStream::endOfDataInRow(long long rowStart) {
-  if (consumed == rowStart) {
+  if (consumedBits() == rowStart) {
     return rowNone;
   }
   closeRow(gTrue);
@@ -242,7 +242,7 @@ int CCITTFaxStream::endOfDataInRow(long long rowStart) {
 }
 
 int CCITTFaxStream::decodeTwoDimRow() {
-  long long rowStart = consumed;
+  long long rowStart = consumedBits();
 
   // The reference row is the last row's changes, ended by two end marks so
   // that b1 and b1 + 1 always stand inside it. The lists trade places
@@ -357,7 +357,7 @@ int CCITTFaxStream::decodeTwoDimRow() {
 }
 
 int CCITTFaxStream::decodeOneDimRow() {
-  long long rowStart = consumed;
+  long long rowStart = consumedBits();
   long long failedAt = -1;
   a0 = 0;
   codingLine[0] = 0;
@@ -370,11 +370,11 @@ int CCITTFaxStream::decodeOneDimRow() {
     // again for the next run. Two failures at one place: the row can go
     // no further, and neither can the data.
     if (codeFailed) {
-      if (consumed == failedAt) {
+      if (consumedBits() == failedAt) {
         closeRow(gTrue);
         return rowCut;
       }
-      failedAt = consumed;
+      failedAt = consumedBits();
     }
     if (!addChange(a0 + 1, codingLine[a0] + run)) {
       return tooManyChanges();
@@ -636,6 +636,7 @@ int CCITTFaxStream::lookBits(int n) {
     }
     inputBuf = (inputBuf << 8) | (Guint)c;
     inputBits += 8;
+    ++bytesRead;
   }
   return (int)((inputBuf >> (inputBits - n)) & ((1u << n) - 1));
 }
@@ -647,10 +648,6 @@ void CCITTFaxStream::eatBits(int n) {
     n = inputBits;
   }
   inputBits -= n;
-  consumed += n;
-  if (inputPad > inputBits) {
-    inputPad = inputBits;
-  }
 }
 
 // True when no bits of the data are left but the rest of its last byte,

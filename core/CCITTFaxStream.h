@@ -74,6 +74,8 @@ private:
   void eatBits(int n);
   GBool readTagBit();
   GBool atFill();
+  // Bits used since reset.
+  long long consumedBits() const { return bytesRead * 8 - inputBits; }
 
   int encoding;
   GBool endOfLine;
@@ -89,10 +91,10 @@ private:
   int row;           // rows decoded
   Guint inputBuf;    // bits read from the source, newest lowest
   int inputBits;     // how many of them are not yet used
-  int inputPad;      // how many of those are 0 bits added after the data's end
+  int inputPad;      // 0 bits added after the data's end; the newest bits
   GBool inputEnd;    // a code was needed where the data had no bits left
   GBool codeFailed;  // the last run ended in a code that matched nothing
-  long long consumed; // bits used since reset
+  long long bytesRead; // bytes put into inputBuf since reset, added ones too
 
   // Changing elements of the reference (previous) row and of the current
   // row: codingLine[0] is 0, odd entries end white runs, even entries end
