@@ -12,7 +12,8 @@ Sources:
     package (ghostpdl-10.0.0/Resource/CMap, from ghostscript_10.0.0~dfsg.orig.tar.xz,
     fetched and unpacked as tools/gen_tables.py describes). That release has
     no Adobe-Japan1-UCS2 CMap, so the CID-to-Unicode table is UniJIS-UCS2-H
-    reversed: each CID takes the lowest code point that maps to it.
+    reversed: each CID takes the lowest code point that maps to it, radicals
+    and combining marks only where nothing else does.
   - the output encodings of tools/gen_tables.py (reportlab's Standard and
     WinAnsi encodings with the output names), for the table that leads from
     a code point to the glyph name under which the Latin-1 and 7-bit
@@ -25,6 +26,7 @@ The build never runs this script: its output is committed.
 import argparse
 import os
 import sys
+import unicodedata
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gen_tables  # noqa: E402
@@ -70,12 +72,21 @@ def make_output_names(latin1, ascii7):
 def make_japan1(cmapdir):
     cm = gen_tables.parse_cmap(os.path.join(cmapdir, 'UniJIS-UCS2-H'))
     check(cm.parent is None, 'UniJIS-UCS2-H uses no other CMap')
+    # The lowest code point per CID, except that a Kangxi radical or a CJK
+    # radical (U+2E80-U+2FDF) and a combining mark are taken only when no
+    # other code point maps to the CID: the radicals stand beside the
+    # ideographs they look like (U+2F47 beside U+65E5 for the CID of the
+    # kanji for sun) and lie below them, and a combining mark cannot stand
+    # for a character on its own.
+    def rank(code):
+        secondary = 0x2E80 <= code <= 0x2FDF or unicodedata.category(chr(code)).startswith('M')
+        return (secondary, code)
     lowest = {}
     for (n, code), cid in cm.maps.items():
         check(n == 2, 'UniJIS-UCS2-H codes are two bytes')
         if 0xD800 <= code <= 0xDFFF:
             continue
-        if cid not in lowest or code < lowest[cid]:
+        if cid not in lowest or rank(code) < rank(lowest[cid]):
             lowest[cid] = code
     top = max(lowest)
     table = [lowest.get(c, 0) for c in range(top + 1)]
@@ -86,6 +97,8 @@ def make_japan1(cmapdir):
     check(table[843] == 0x3042, 'CID 843 is U+3042')
     check(table[1125] == 0x4E9C, 'CID 1125 is U+4E9C')
     check(table[1] == 0x20 and table[34] == 0x41, 'CIDs 1 and 34 are space and A')
+    check(table[3284] == 0x65E5, 'the kanji for sun is U+65E5, not the radical U+2F47')
+    check(table[138] == 0x2014, 'CID 138 is the em dash, not a combining stroke')
     check(table[0] == 0, 'CID 0 has no character')
     return table, cm.notice
 
@@ -118,7 +131,8 @@ def out_unicode(root, aglitems, outnames, japan1, notice):
     o.append('};')
     o.append('')
     o.append('// Unicode value of each Adobe-Japan1 CID (0: none), the lowest code point')
-    o.append('// that UniJIS-UCS2-H maps to it.')
+    o.append('// that UniJIS-UCS2-H maps to it (a radical or combining mark only where no')
+    o.append('// other code point does).')
     o.append('static_assert(japan1UnicodeSize == %d, "TextUnicode.h sizes the table");' %
              len(japan1))
     gen_tables.emit_numbers(o, 'const Gushort japan1Unicode[japan1UnicodeSize]', japan1,
