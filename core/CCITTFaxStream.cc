@@ -265,7 +265,17 @@ int CCITTFaxStream::decodeTwoDimRow() {
   int pos = 0;
   cur[0] = 0;
   while (cur[a] < columns) {
-    int code = getTwoDimCode();
+    // With a byte or more of data buffered, a mode code is found in place;
+    // otherwise (and for the message about a bad code) getTwoDimCode().
+    int code;
+    const CCITTCodeEntry *e;
+    if (endOfBlock && inputBits - inputPad >= 8 &&
+        (e = &twoDimTab1[(inputBuf >> (inputBits - 7)) & 0x7f])->bits > 0) {
+      inputBits -= e->bits;
+      code = e->value;
+    } else {
+      code = getTwoDimCode();
+    }
     if (inputEnd) {
       a0 = a;
       return endOfDataInRow(rowStart);
