@@ -66,11 +66,21 @@ static FontFormat formatOfName(const Object *obj) {
 
 // The font's /ToUnicode stream read as a map, or null when there is none.
 static ToUnicodeMap *readToUnicode(Dict *fontDict) {
-  Object obj1;
+  Object obj1, obj2;
   ToUnicodeMap *map = nullptr;
-  if (fontDict->lookup("ToUnicode", &obj1)->isStream()) {
-    map = ToUnicodeMap::parse(obj1.getStream());
+  fontDict->lookupNF("ToUnicode", &obj1);
+  if (obj1.isRef() && (map = ToUnicodeMap::findCached(obj1.getRef()))) {
+    obj1.free();
+    return map;
   }
+  if (obj1.fetch(&obj2)->isStream()) {
+    const long errCountBefore = errCount;
+    map = ToUnicodeMap::parse(obj2.getStream());
+    if (obj1.isRef() && errCount == errCountBefore) {
+      ToUnicodeMap::addCached(obj1.getRef(), map);
+    }
+  }
+  obj2.free();
   obj1.free();
   return map;
 }

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "Object.h"
 #include "gtypes.h"
 
 class Stream;
@@ -25,6 +26,13 @@ public:
   static ToUnicodeMap *parse(Stream *str);
   // The same over bytes in memory.
   static ToUnicodeMap *parse(const char *data, int len);
+
+  // The map read from the stream object ref of the open document, when it
+  // was read before without any message (a new reference), or null.
+  static ToUnicodeMap *findCached(Ref ref);
+  // Keeps a reference to map, read from ref without any message, for the
+  // rest of the open document.
+  static void addCached(Ref ref, ToUnicodeMap *map);
 
   void incRefCnt() { ++refCnt; }
   // Deletes the map with its last reference.

@@ -180,3 +180,43 @@ TEST(UnicodeDocument, Utf8LayoutMatchesLatin1) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two pages showing "caf" in the Type 0 font with the ToUnicode map text.
+static std::string twoPages(const std::string &map) {
+  PdfBuilder b;
+  b.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.addObject(2, "<< /Type /Pages /Kids [4 0 R 9 0 R] /Count 2 >>");
+  b.addObject(3, "<< /Type /Font /Subtype /Type0 /BaseFont /Sans /Encoding /Identity-H"
+                 " /DescendantFonts [6 0 R] /ToUnicode 7 0 R >>");
+  for (int page : {4, 9}) {
+    b.addObject(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792]"
+                      " /Resources << /Font << /F1 3 0 R >> >> /Contents 5 0 R >>");
+  }
+  b.addStream(5, "", "BT /F1 10 Tf 72 700 Td <000100020007> Tj ET");
+  b.addObject(6, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Sans /CIDSystemInfo"
+                 " << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> >>");
+  b.addStream(7, "", map);
+  return b.build();
+}
+
+TEST(UnicodeDocument, MapOfLaterPagesAsOfTheFirst) {
+  ErrorCapture errors;
+  EXPECT_EQ(extract(twoPages(toUnicode), textEncodingUTF8), "caf\n" + sep + "caf\n" + sep);
+  EXPECT_EQ(errors.messages(), std::vector<std::string>(
+                                   2, "Uknown Type 0 character set: Adobe-Identity"));
+}
+
+TEST(UnicodeDocument, BrokenMapReportedOnEveryPage) {
+  ErrorCapture errors;
+  std::string map = "3 beginbfchar <0001> <0063> <0002> /a <0007> <0066> endbfchar";
+  EXPECT_EQ(extract(twoPages(map), textEncodingUTF8), "c f\n" + sep + "c f\n" + sep);
+  std::vector<std::string> page = {"Uknown Type 0 character set: Adobe-Identity",
+                                   "Bad bfchar entry in ToUnicode CMap"};
+  std::vector<std::string> both = page;
+  both.insert(both.end(), page.begin(), page.end());
+  EXPECT_EQ(errors.messages(), both);
+}
+
+}  // namespace
