@@ -6,9 +6,12 @@
 // is checked against the data and the tables before use.
 #include "FontFile.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
+#include "Error.h"
+#include "Stream.h"
 #include "gmem.h"
 
 // The encodings a font program may name, over FontFileTables.cc.
@@ -97,6 +100,58 @@ Type1FontFile::Type1FontFile(const char *file, int len) {
   fontName = nullptr;
   builtinEncoding = nullptr;
   ownsEncoding = gTrue;
+  parse(file, len);
+}
+
+// The parser examines lines 0 to 398 at most (an encoding array found at
+// line 99 runs for 300 lines from there), and of each its first 255 bytes.
+// Those lines are copied as the parser sees them: each cut at 255 bytes
+// and ended by one LF, the run of CR and LF bytes after it being one line
+// end already. A program that starts with a line end starts with an empty
+// line, as it does in memory.
+#define type1MaxLines (type1MaxHeaderLines + type1MaxEncodingLines)
+
+// A bound given to a stream reader, within 0..maxProgramBytes.
+static int programBound(long long maxBytes) {
+  return maxBytes >= 0 && maxBytes < FontFile::maxProgramBytes ? (int)maxBytes
+                                                                : FontFile::maxProgramBytes;
+}
+
+Type1FontFile::Type1FontFile(Stream *str, long long maxBytes) {
+  const int bound = programBound(maxBytes);
+  fontName = nullptr;
+  builtinEncoding = nullptr;
+  ownsEncoding = gTrue;
+  char *buf = (char *)gmalloc(type1MaxLines * (type1MaxLineLen + 1));
+  int n = 0, lines = 0, lineLen = 0;
+  GBool inLineEnd = gFalse;
+  long long scanned = 0;
+  int c;
+  while (lines < type1MaxLines && (c = str->getChar()) != EOF) {
+    if (++scanned > bound) {
+      error(-1, "Font program too large: only its first %d bytes are read", bound);
+      break;
+    }
+    if (c == '\r' || c == '\n') {
+      if (!inLineEnd) {
+        buf[n++] = '\n';
+        ++lines;
+        lineLen = 0;
+        inLineEnd = gTrue;
+      }
+    } else {
+      inLineEnd = gFalse;
+      if (lineLen < type1MaxLineLen) {
+        buf[n++] = (char)c;
+        ++lineLen;
+      }
+    }
+  }
+  parse(buf, n);
+  gfree(buf);
+}
+
+void Type1FontFile::parse(const char *file, int len) {
   if (!file || len <= 0) {
     return;
   }
@@ -173,15 +228,49 @@ FontEncoding *Type1FontFile::getEncoding(GBool taken) {
 
 namespace {
 
-// A bounds-checked view of the program's bytes.
+// A bounds-checked view of the program's bytes: all of them in memory, or
+// those of a stream pulled as the reader asks for them. Of a stream, the
+// first maxHeld bytes are kept; bytes beyond are only counted,
+// and asking for them is reported once. A program is taken to end short of
+// the 32-bit limit, as offsets and sizes are ints.
 class CFFData {
 public:
-  CFFData(const Guchar *dataA, int lenA) : data(dataA), len(lenA) {}
+  CFFData(const Guchar *dataA, int lenA)
+      : data(dataA), held(lenA), seen(lenA), maxHeld(lenA), str(nullptr), buf(nullptr),
+        bufSize(0), atEnd(gTrue), reported(gFalse) {}
+  CFFData(Stream *strA, int maxHeldA)
+      : data(nullptr), held(0), seen(0), maxHeld(maxHeldA), str(strA), buf(nullptr), bufSize(0),
+        atEnd(gFalse), reported(gFalse) {}
+  ~CFFData() { gfree(buf); }
+  CFFData(const CFFData &) = delete;
+  CFFData &operator=(const CFFData &) = delete;
+
+  // Whether the program is at least n bytes long.
+  GBool reaches(long long n) {
+    pullTo(n);
+    return n <= seen;
+  }
+
+  // Whether the bytes [pos, end) are inside the program and kept, so that
+  // data may be read there.
+  GBool holds(long long pos, long long end) {
+    if (pos < 0 || end < pos || !reaches(end)) {
+      return gFalse;
+    }
+    if (end > held) {
+      if (!reported) {
+        error(-1, "Font program too large: only its first %d bytes are read", maxHeld);
+        reported = gTrue;
+      }
+      return gFalse;
+    }
+    return gTrue;
+  }
 
   // The n bytes (1-4) at pos as a big-endian unsigned value; false when
   // they are not all inside the data.
-  GBool getWord(long long pos, int n, Guint *val) const {
-    if (pos < 0 || n < 1 || n > 4 || pos + n > len) {
+  GBool getWord(long long pos, int n, Guint *val) {
+    if (n < 1 || n > 4 || !holds(pos, pos + n)) {
       return gFalse;
     }
     Guint v = 0;
@@ -192,8 +281,49 @@ public:
     return gTrue;
   }
 
-  const Guchar *data;
-  int len;
+  const Guchar *data;  // the bytes kept, [0, held)
+  long long held;
+
+private:
+  // Reads on until the program's first n bytes have been seen, or its end.
+  void pullTo(long long n) {
+    static const long long maxLen = INT_MAX - 2 * 4096;
+    if (n > maxLen) {
+      n = maxLen;
+    }
+    while (!atEnd && seen < n) {
+      if (seen < maxHeld) {
+        if (seen == bufSize) {
+          long long size = bufSize ? 2 * bufSize : 65536;
+          if (size > maxHeld) {
+            size = maxHeld;
+          }
+          buf = (Guchar *)grealloc(buf, (int)size);
+          bufSize = size;
+          data = buf;
+        }
+        int c = str->getChar();
+        if (c == EOF) {
+          atEnd = gTrue;
+        } else {
+          buf[seen++] = (Guchar)c;
+          held = seen;
+        }
+      } else if (str->getChar() == EOF) {
+        atEnd = gTrue;
+      } else {
+        ++seen;
+      }
+    }
+  }
+
+  long long seen;  // bytes of the program read so far
+  int maxHeld;     // bytes kept at most
+  Stream *str;     // or null
+  Guchar *buf;     // owned, of bufSize bytes
+  long long bufSize;
+  GBool atEnd;
+  GBool reported;
 };
 
 // One INDEX: count, then entry i spanning [start(i), start(i + 1)).
@@ -207,7 +337,7 @@ struct CFFIndex {
 
 // Reads the INDEX at pos; false when its header, offsets or data do not lie
 // inside the data.
-GBool readIndex(const CFFData &d, long long pos, CFFIndex *idx) {
+GBool readIndex(CFFData &d, long long pos, CFFIndex *idx) {
   Guint count, offSize, last;
   if (!d.getWord(pos, 2, &count)) {
     return gFalse;
@@ -226,8 +356,9 @@ GBool readIndex(const CFFData &d, long long pos, CFFIndex *idx) {
   }
   long long offsets = pos + 3;
   long long dataBase = offsets + (long long)(count + 1) * offSize - 1;
+  // The data itself need not be kept: only where it ends matters.
   if (!d.getWord(offsets + (long long)count * offSize, (int)offSize, &last) ||
-      dataBase + last > d.len) {
+      !d.reaches(dataBase + last)) {
     return gFalse;
   }
   idx->offSize = (int)offSize;
@@ -238,7 +369,7 @@ GBool readIndex(const CFFData &d, long long pos, CFFIndex *idx) {
 
 // The bounds of entry i; false when i is no entry or its offsets are
 // out of order or outside the data.
-GBool getIndexEntry(const CFFData &d, const CFFIndex &idx, int i, int *start, int *end) {
+GBool getIndexEntry(CFFData &d, const CFFIndex &idx, int i, int *start, int *end) {
   Guint off0, off1;
   if (i < 0 || i >= idx.count) {
     return gFalse;
@@ -250,7 +381,7 @@ GBool getIndexEntry(const CFFData &d, const CFFIndex &idx, int i, int *start, in
   }
   long long s = (long long)idx.dataBase + off0;
   long long e = (long long)idx.dataBase + off1;
-  if (off0 < 1 || s > e || e > d.len) {
+  if (off0 < 1 || s > e || !d.holds(s, e)) {
     return gFalse;
   }
   *start = (int)s;
@@ -338,7 +469,7 @@ int toOffset(double v) {
 
 // The name of SID sid (newly allocated), or null when the SID is neither a
 // standard string nor an entry of the String INDEX.
-static char *getString(const CFFData &d, const CFFIndex *strings, long long sid) {
+static char *getString(CFFData &d, const CFFIndex *strings, long long sid) {
   if (sid < 0) {
     return nullptr;
   }
@@ -405,7 +536,7 @@ static CFFTopDict readTopDict(const CFFData &d, int start, int end) {
 // with gfree), -1 where a glyph has none: glyphs beyond a predefined charset
 // or a truncated custom one have no SID and so no name, as nothing is known
 // of them.
-static int *readCharset(const CFFData &d, int charsetOffset, int nGlyphs) {
+static int *readCharset(CFFData &d, int charsetOffset, int nGlyphs) {
   int *charset = (int *)gmalloc((nGlyphs > 0 ? nGlyphs : 1) * (int)sizeof(int));
   for (int g = 0; g < nGlyphs; ++g) {
     charset[g] = -1;
@@ -448,7 +579,7 @@ static int *readCharset(const CFFData &d, int charsetOffset, int nGlyphs) {
 // A custom encoding at encodingOffset: code to glyph (through charset to
 // SIDs and their names), then supplements of code to SID. An encoding
 // format other than 0 and 1 gives no codes: its layout is unknown.
-static FontEncoding *readEncoding(const CFFData &d, int encodingOffset, const int *charset,
+static FontEncoding *readEncoding(CFFData &d, int encodingOffset, const int *charset,
                                   int nGlyphs, const CFFIndex *stringIndex) {
   FontEncoding *enc = new FontEncoding();
   Guint format, n, code, first, nLeft, sid;
@@ -498,15 +629,8 @@ static FontEncoding *readEncoding(const CFFData &d, int encodingOffset, const in
   return enc;
 }
 
-Type1CFontFile::Type1CFontFile(const char *file, int len) {
-  fontName = nullptr;
-  builtinEncoding = nullptr;
-  ownsEncoding = gTrue;
-  if (!file || len <= 0) {
-    return;
-  }
-  CFFData d((const Guchar *)file, len);
-
+// The name and encoding of the program in d.
+static void readCFF(CFFData &d, char **fontName, FontEncoding **builtinEncoding) {
   // Header, then the Name INDEX: the font's name is its first entry.
   Guint hdrSize;
   CFFIndex names, topDicts, strings;
@@ -515,7 +639,7 @@ Type1CFontFile::Type1CFontFile(const char *file, int len) {
     return;
   }
   if (getIndexEntry(d, names, 0, &start, &end)) {
-    fontName = copyBytes(d, start, end);
+    *fontName = copyBytes(d, start, end);
   }
 
   // Top DICT INDEX: the first DICT gives the offsets of the other tables.
@@ -535,14 +659,33 @@ Type1CFontFile::Type1CFontFile(const char *file, int len) {
 
   // Encoding: the predefined ones need neither glyphs nor charset.
   if (top.encodingOffset == 0) {
-    builtinEncoding = type1StdEncoding.copy();
+    *builtinEncoding = type1StdEncoding.copy();
   } else if (top.encodingOffset == 1) {
-    builtinEncoding = type1ExpertEncoding.copy();
+    *builtinEncoding = type1ExpertEncoding.copy();
   } else {
     int *charset = readCharset(d, top.charsetOffset, nGlyphs);
-    builtinEncoding = readEncoding(d, top.encodingOffset, charset, nGlyphs, stringIndex);
+    *builtinEncoding = readEncoding(d, top.encodingOffset, charset, nGlyphs, stringIndex);
     gfree(charset);
   }
+}
+
+Type1CFontFile::Type1CFontFile(const char *file, int len) {
+  fontName = nullptr;
+  builtinEncoding = nullptr;
+  ownsEncoding = gTrue;
+  if (!file || len <= 0) {
+    return;
+  }
+  CFFData d((const Guchar *)file, len);
+  readCFF(d, &fontName, &builtinEncoding);
+}
+
+Type1CFontFile::Type1CFontFile(Stream *str, long long maxBytes) {
+  fontName = nullptr;
+  builtinEncoding = nullptr;
+  ownsEncoding = gTrue;
+  CFFData d(str, programBound(maxBytes));
+  readCFF(d, &fontName, &builtinEncoding);
 }
 
 Type1CFontFile::~Type1CFontFile() {

@@ -1,7 +1,8 @@
 // FontFile: readers that take the font name and the built-in encoding out
-// of a font program held in memory. Type1FontFile reads the cleartext part
-// of a Type 1 program, Type1CFontFile a Compact Font Format program. Neither
-// interprets glyph outlines nor keeps the program's bytes.
+// of a font program, held in memory or read from a stream. Type1FontFile
+// reads the cleartext part of a Type 1 program, Type1CFontFile a Compact
+// Font Format program. Neither interprets glyph outlines nor keeps the
+// program's bytes; from a stream, each reads only as far as it needs.
 #ifndef FONTFILE_H
 #define FONTFILE_H
 
@@ -9,6 +10,7 @@
 #include "gtypes.h"
 
 class GString;
+class Stream;
 
 class FontFile {
 public:
@@ -23,17 +25,30 @@ public:
   // The program's encoding (256 codes), or null. With taken true the caller
   // becomes its owner and deletes it.
   virtual FontEncoding *getEncoding(GBool taken) = 0;
+
+  // A program read from a stream is looked at in its first maxProgramBytes
+  // at most (a few bytes of a document can inflate to gigabytes, and no
+  // font program needs that much before its tables); a reader that needs
+  // more reports it once and keeps what it has. The readers take a lower
+  // bound where one is given.
+  static constexpr int maxProgramBytes = 64 << 20;
 };
 
 class Type1FontFile : public FontFile {
 public:
   // Parses the program at once; file is not kept.
   Type1FontFile(const char *file, int len);
+  // The same for the program in str (reset by the caller), of which only
+  // the lines that can be examined are read: 400 at most, each kept in
+  // its first 255 bytes.
+  explicit Type1FontFile(Stream *str, long long maxBytes = maxProgramBytes);
   ~Type1FontFile() override;
   char *getName() override { return fontName; }
   FontEncoding *getEncoding(GBool taken) override;
 
 private:
+  void parse(const char *file, int len);
+
   char *fontName;
   FontEncoding *builtinEncoding;
   GBool ownsEncoding;
@@ -43,11 +58,17 @@ class Type1CFontFile : public FontFile {
 public:
   // Parses the program at once; file is not kept.
   Type1CFontFile(const char *file, int len);
+  // The same for the program in str (reset by the caller), read only as
+  // far as the tables used lie: its bytes are kept up to the last one
+  // looked at, and counted without being kept where only the program's
+  // length matters (the CharStrings INDEX).
+  explicit Type1CFontFile(Stream *str, long long maxBytes = maxProgramBytes);
   ~Type1CFontFile() override;
   char *getName() override { return fontName; }
   FontEncoding *getEncoding(GBool taken) override;
 
 private:
+
   char *fontName;
   FontEncoding *builtinEncoding;
   GBool ownsEncoding;

@@ -30,9 +30,6 @@ FontEncoding zapfDingbatsEncoding(zapfDingbatsEncodingNames, 270);
 FontEncoding macRomanEncoding(macRomanEncodingNames, 256);
 FontEncoding winAnsiEncoding(winAnsiEncodingNames, 256);
 
-// Embedded font programs are read into a buffer that grows by this much.
-#define fontFileChunk 4096
-
 // The serial number of the font made last.
 static long long lastFontSerial = 0;
 
@@ -345,21 +342,23 @@ void GfxFont::getEncAndWidths(Dict *fontDict, const BuiltinFont *builtinFont) {
       }
     } else {
       const long errCountBefore = errCount;
-      char *buf = nullptr;
-      int len = 0;
-      if (extFontFile) {
-        buf = readExtFontFile(&len);
-      } else if (embeddedFontID.num >= 0) {
-        buf = readEmbFontFile(&len);
-      }
       FontFile *fontFile = nullptr;
-      FontEncoding *programEncoding = nullptr;
-      if (buf) {
-        if (type == formatType1) {
-          fontFile = new Type1FontFile(buf, len);
-        } else {
-          fontFile = new Type1CFontFile(buf, len);
+      if (extFontFile) {
+        int len = 0;
+        char *buf = readExtFontFile(&len);
+        if (buf) {
+          if (type == formatType1) {
+            fontFile = new Type1FontFile(buf, len);
+          } else {
+            fontFile = new Type1CFontFile(buf, len);
+          }
+          gfree(buf);
         }
+      } else if (embeddedFontID.num >= 0) {
+        fontFile = readEmbFontFile();
+      }
+      FontEncoding *programEncoding = nullptr;
+      if (fontFile) {
         if (fontFile->getName()) {
           delete embeddedFontName;
           embeddedFontName = new GString(fontFile->getName());
@@ -376,7 +375,6 @@ void GfxFont::getEncAndWidths(Dict *fontDict, const BuiltinFont *builtinFont) {
         programEncoding->decRefCnt();
       }
       delete fontFile;
-      gfree(buf);
     }
   }
 
@@ -458,9 +456,8 @@ char *GfxFont::readExtFontFile(int *len) {
   return buf;
 }
 
-char *GfxFont::readEmbFontFile(int *len) {
+FontFile *GfxFont::readEmbFontFile() {
   Object obj1, obj2;
-  *len = 0;
   obj1.initRef(embeddedFontID.num, embeddedFontID.gen);
   obj1.fetch(&obj2);
   obj1.free();
@@ -469,29 +466,21 @@ char *GfxFont::readEmbFontFile(int *len) {
     obj2.free();
     return nullptr;
   }
+  // The reader takes from the stream only what it needs, so that a program
+  // that inflates to gigabytes costs no more than its tables.
   Stream *str = obj2.getStream();
   str->reset();
-  char *buf = nullptr;
-  int size = 0, n = 0, c;
-  // Chosen: reading stops short of the 32-bit limit, because buffers are
-  // sized by int.
-  while ((c = str->getChar()) != EOF) {
-    if (n == size) {
-      if (size > INT_MAX - 2 * fontFileChunk) {
-        break;
-      }
-      size += fontFileChunk;
-      buf = (char *)grealloc(buf, size);
+  FontFile *fontFile = nullptr;
+  // An empty program is no program.
+  if (str->lookChar() != EOF) {
+    if (type == formatType1) {
+      fontFile = new Type1FontFile(str);
+    } else {
+      fontFile = new Type1CFontFile(str);
     }
-    buf[n++] = (char)c;
   }
   obj2.free();
-  if (n == 0) {
-    gfree(buf);
-    return nullptr;
-  }
-  *len = n;
-  return buf;
+  return fontFile;
 }
 
 void GfxFont::makeWidths(Dict *fontDict, const FontEncoding *builtinEncoding,

@@ -15,6 +15,7 @@
 #include "gtypes.h"
 
 class Dict;
+class FontFile;
 class GString;
 class ToUnicodeMap;
 
@@ -225,7 +226,9 @@ private:
   void findExtFontFile();
   void getEncAndWidths(Dict *fontDict, const BuiltinFont *builtinFont);
   char *readExtFontFile(int *len);
-  char *readEmbFontFile(int *len);
+  // A reader over the embedded program, or null when there is none (an
+  // empty stream is none); the caller deletes it.
+  FontFile *readEmbFontFile();
   void makeWidths(Dict *fontDict, const FontEncoding *builtinEncoding,
                   const Gushort *builtinWidths);
   void getType0EncAndWidths(Dict *fontDict);

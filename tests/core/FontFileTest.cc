@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Stream.h"
+#include "support/ErrorCapture.h"
 #include "support/TempFile.h"
 
 namespace {
@@ -508,6 +510,182 @@ TEST(Type1FontFile, DamagedProgramsStayInBounds) {
     std::vector<char> heap(prog.begin(), prog.begin() + n);
     Type1FontFile ff(heap.data(), (int)heap.size());
   }
+}
+
+//------------------------------------------------------------------------
+// Programs read from a stream
+
+// A stream of prefix, then n bytes of a repeated pattern, made as they are
+// read (a program that inflates to gigabytes without holding them in the
+// test); counts the bytes handed out.
+class PatternStream : public Stream {
+public:
+  PatternStream(std::string prefixA, std::string patternA, long long nA)
+      : prefix(std::move(prefixA)), pattern(std::move(patternA)), n(nA) {}
+  FilterKind getKind() override { return filterNone; }
+  void reset() override { pos = 0; }
+  int getChar() override {
+    int c = lookChar();
+    if (c != EOF) {
+      ++pos;
+    }
+    return c;
+  }
+  int lookChar() override {
+    long long p = pos;
+    if (p < (long long)prefix.size()) {
+      return prefix[p] & 0xff;
+    }
+    p -= (long long)prefix.size();
+    return p < n ? pattern[p % pattern.size()] & 0xff : EOF;
+  }
+  int getPos() override { return (int)(pos > 0x7fffffff ? 0x7fffffff : pos); }
+  GBool isBinary(GBool last = gTrue) override { return last; }
+  Stream *getBaseStream() override { return this; }
+  FILE *getFile() override { return nullptr; }
+  Dict *getDict() override { return nullptr; }
+  long long consumed() const { return pos; }
+
+private:
+  std::string prefix, pattern;
+  long long n;
+  long long pos = 0;
+};
+
+Type1Result readType1Stream(const std::string &data) {
+  PatternStream str(data, "x", 0);
+  Type1FontFile ff(&str);
+  Type1Result r;
+  r.name = ff.getName() ? ff.getName() : "(none)";
+  FontEncoding *enc = ff.getEncoding(gFalse);
+  r.hasEncoding = enc != nullptr;
+  r.names = namesOf(enc);
+  return r;
+}
+
+CffResult readCffStream(const std::string &data) {
+  PatternStream str(data, "x", 0);
+  Type1CFontFile ff(&str);
+  CffResult r;
+  r.name = ff.getName() ? ff.getName() : "(none)";
+  FontEncoding *enc = ff.getEncoding(gFalse);
+  r.hasEncoding = enc != nullptr;
+  r.names = namesOf(enc);
+  return r;
+}
+
+bool operator==(const Type1Result &a, const Type1Result &b) {
+  return a.name == b.name && a.hasEncoding == b.hasEncoding && a.names == b.names;
+}
+bool operator==(const CffResult &a, const CffResult &b) {
+  return a.name == b.name && a.hasEncoding == b.hasEncoding && a.names == b.names;
+}
+
+// The stream reader keeps only the lines the parser can examine, each in
+// its first 255 bytes: random programs of short, long and empty lines,
+// CR and LF runs, encoding arrays early and late, must give what the whole
+// program in memory gives.
+TEST(Type1FontFile, StreamGivesWhatMemoryGives) {
+  std::mt19937 rng(4711);
+  const char *const pieces[] = {"/FontName /Rand def", "/Encoding 256 array",
+                                "/Encoding StandardEncoding def", "dup 65 /A put",
+                                "dup 300 /B put", "dup 66 /B put", "readonly def",
+                                "  def", "%comment", "dup\t67\t/C\tput", "/FontName"};
+  const char *const ends[] = {"\n", "\r", "\r\n", "\n\n\r", ""};
+  int checked = 0;
+  for (int round = 0; round < 400; ++round) {
+    std::string prog = rng() % 4 == 0 ? "\r\n" : "";
+    int lines = (int)(rng() % 600);
+    for (int l = 0; l < lines; ++l) {
+      int k = (int)(rng() % 14);
+      if (k < 11) {
+        prog += pieces[k];
+      } else {
+        // A long line whose keyword, if any, lies past the 255 bytes.
+        prog += std::string(200 + rng() % 200, 'z');
+        if (k == 12) {
+          prog += "/FontName /Late def";
+        }
+      }
+      prog += ends[rng() % 5];
+    }
+    Type1Result mem = readType1(prog), str = readType1Stream(prog);
+    EXPECT_TRUE(mem == str) << "round " << round << ": " << mem.name << " / " << str.name;
+    checked += mem.hasEncoding;
+  }
+  EXPECT_GT(checked, 50);
+}
+
+// A CFF program is kept only as far as its tables lie: every prefix and
+// damaged copy must give what it gives in memory.
+TEST(Type1CFontFile, StreamGivesWhatMemoryGives) {
+  CffBuilder b;
+  b.nGlyphs = 4;
+  b.charset = "\x01" + two(391) + "\x02";
+  b.encoding = std::string("\x81\x01\x41\x02\x01\xa0\x01\x87", 8);
+  b.strings = {"g1", "g2", "g3"};
+  std::vector<std::string> programs = {fixture("nimbusroman-subset.cff"), b.build()};
+  std::mt19937 rng(999);
+  for (const std::string &prog : programs) {
+    EXPECT_TRUE(readCff(prog) == readCffStream(prog));
+    for (size_t n = 0; n <= prog.size(); n += 7) {
+      std::string cut = prog.substr(0, n);
+      EXPECT_TRUE(readCff(cut) == readCffStream(cut)) << "prefix " << n;
+    }
+    for (int round = 0; round < 300; ++round) {
+      std::string bad = prog;
+      for (int k = 0; k < 3; ++k) {
+        bad[rng() % bad.size()] = (char)(rng() & 0xff);
+      }
+      EXPECT_TRUE(readCff(bad) == readCffStream(bad)) << "round " << round;
+    }
+  }
+}
+
+// A program that inflates to a gigabyte is read only as far as needed.
+TEST(FontFile, StreamReadersStopWhereTheTablesEnd) {
+  const long long gigabyte = 1LL << 30;
+  PatternStream t1("/FontName /Bomb def\n/Encoding StandardEncoding def\n", "a\n", gigabyte);
+  Type1FontFile type1(&t1);
+  ASSERT_NE(type1.getName(), nullptr);
+  EXPECT_STREQ(type1.getName(), "Bomb");
+  EXPECT_NE(type1.getEncoding(gFalse), nullptr);
+  EXPECT_LT(t1.consumed(), 4096);
+
+  std::string cff = fixture("nimbusroman-subset.cff");
+  PatternStream t1c(cff, std::string(1, '\0'), gigabyte);
+  Type1CFontFile type1c(&t1c);
+  EXPECT_TRUE(readCff(cff) == readCffStream(cff));
+  ASSERT_NE(type1c.getName(), nullptr);
+  EXPECT_EQ(namesOf(type1c.getEncoding(gFalse)), readCff(cff).names);
+  EXPECT_LE(t1c.consumed(), (long long)cff.size());
+}
+
+// Past the bound, a reader reports once and keeps what it has (a bound of
+// 1 MiB here, to keep the test fast; the readers' own is maxProgramBytes).
+TEST(FontFile, StreamReadersReportTheBoundOnce) {
+  ErrorCapture errs;
+  const int bound = 1 << 20;
+  const long long past = bound + 4096LL;
+  PatternStream t1("/FontName /Long def\n", "x", past);
+  Type1FontFile type1(&t1, bound);
+  ASSERT_NE(type1.getName(), nullptr);
+  EXPECT_STREQ(type1.getName(), "Long");
+  EXPECT_EQ(type1.getEncoding(gFalse), nullptr);
+
+  // A charset beyond the bound: the encoding keeps its codes without names.
+  CffBuilder b;
+  b.nGlyphs = 2;
+  b.charsetOffset = bound + 16;
+  b.encoding = std::string("\x00\x01\x41", 3);
+  PatternStream t1c(b.build(), std::string(1, '\0'), past);
+  Type1CFontFile type1c(&t1c, bound);
+  ASSERT_NE(type1c.getEncoding(gFalse), nullptr);
+  EXPECT_TRUE(namesOf(type1c.getEncoding(gFalse)).empty());
+  EXPECT_LE(t1c.consumed(), bound + 32LL);
+  std::string msg =
+      "Font program too large: only its first " + std::to_string(bound) + " bytes are read";
+  EXPECT_EQ(errs.messages(), (std::vector<std::string>{msg, msg}));
 }
 
 }  // namespace
