@@ -141,6 +141,8 @@ class IdentityFont:
         sub.populate(unicodes=[ord(c) for c in self.gids])
         font = FTFont(DEJAVU)
         sub.subset(font)
+        # The font's own dates, so that the fixture comes out the same each run.
+        font.recalcTimestamp = False
         buf = io.BytesIO()
         font.save(buf)
         prog = buf.getvalue()
