@@ -3,9 +3,10 @@
 // operator in the sorted table opTab, checks the operands against it and runs
 // the handler, which changes the graphics state and calls the output device.
 // Form XObjects run recursively on the same Gfx with a resource level of
-// their own. Owns its graphics-state chain, its resource levels (and with
-// them the fonts) and the parser of the content run in progress; the output
-// device is borrowed.
+// their own. Owns its graphics-state chain, its resource levels, the fonts
+// of the page's resource dictionaries (built once per page, shared by the
+// levels that name them) and the parser of the content run in progress;
+// the output device is borrowed.
 #ifndef GFX_H
 #define GFX_H
 
