@@ -32,6 +32,12 @@ static const size_t objStmCacheSize = 4;
 // object streams of kilobytes): the cache holds at most four such streams.
 static const size_t maxObjStmBytes = 64u << 20;
 
+// Bytes of object streams decoded per document: at least 1 GiB, and 64
+// times the file's length, so that objects spread over more object streams
+// than are kept cannot make one file decode its object streams again
+// without end; a document read in page order decodes each a few times.
+static const long long minObjStmBudget = 1LL << 30;
+
 // Entries read from all cross-reference streams of a document together: a
 // document has at most about 8.4 million objects, and a few sections each.
 static const long long maxXRefStmEntries = 1LL << 26;
@@ -179,6 +185,7 @@ XRef::XRef(FileStream *str)
 
   fseek(file, 0, SEEK_END);
   fileLength = ftell(file);
+  objStmBytesLeft = fileLength * 64 > minObjStmBudget ? fileLength * 64 : minObjStmBudget;
 
   int pos = readTrailer(str);
   if (pos > 0) {
@@ -262,8 +269,9 @@ int XRef::readTrailer(FileStream *str) {
   for (int i = 0; i < 4; ++i) {
     key[i] = (char)str->getChar();
   }
-  GBool found = strncmp(key, "xref", 4) ? readXRefStreamDict(pos) : findClassicTrailer(str, pos);
-  if (!found || !takeTrailerEntries(start + pos)) {
+  GBool isStream = strncmp(key, "xref", 4) != 0;
+  GBool found = isStream ? readXRefStreamDict(pos) : findClassicTrailer(str, pos);
+  if (!found || !takeTrailerEntries(isStream, start + pos)) {
     return 0;
   }
   return pos;
@@ -387,7 +395,7 @@ GBool XRef::readXRefStreamDict(int pos) {
 // what the file can hold is cut to that for a classic trailer; in a
 // cross-reference stream (whose Size also bounds its entries) it is reported
 // and leads to the rebuild (the message at filePos, the section's place).
-GBool XRef::takeTrailerEntries(int filePos) {
+GBool XRef::takeTrailerEntries(GBool isStream, int filePos) {
   Object obj;
   trailerDict.dictLookupNF("Size", &obj);
   if (!obj.isInt()) {
@@ -396,7 +404,6 @@ GBool XRef::takeTrailerEntries(int filePos) {
   }
   size = obj.getInt();
   obj.free();
-  GBool isStream = trailerDict.dictIs("XRef");
   if (isStream && (size < 0 || size > maxObjNum() + 1)) {
     error(filePos, "Cross-reference stream has a bad Size");
     size = 0;
@@ -596,10 +603,13 @@ GBool XRef::readXRefStream(int filePos, Object *dict) {
 // widths in W. Type 0 is free, 1 an offset and generation, 2 an object
 // stream and index; a first width of 0 means type 1. Other types are free.
 // Absurd values are reported at pos, the stream object's file position.
-GBool XRef::readXRefStreamEntries(Object *strObj, int pos) {
-  Dict *dict = strObj->streamGetDict();
+// Size, W (three widths of at most 8 bytes) and Index (pairs of first
+// object number and count, default [0 Size]) of a cross-reference stream,
+// each checked before anything is read by them; the counts of all
+// cross-reference streams together stay within maxXRefStmEntries. Absurd
+// values are reported at pos.
+GBool XRef::readXRefStreamLayout(Dict *dict, int pos, int *w, std::vector<long long> *indexOut) {
   Object obj, elem;
-
   dict->lookupNF("Size", &obj);
   long long streamSize = obj.isInt() ? obj.getInt() : -1;
   obj.free();
@@ -608,7 +618,6 @@ GBool XRef::readXRefStreamEntries(Object *strObj, int pos) {
     return gFalse;
   }
 
-  int w[3];
   dict->lookupNF("W", &obj);
   GBool wOk = obj.isArray() && obj.arrayGetLength() >= 3;
   for (int i = 0; wOk && i < 3; ++i) {
@@ -624,7 +633,7 @@ GBool XRef::readXRefStreamEntries(Object *strObj, int pos) {
   }
 
   // Subsections as pairs of first object number and count.
-  std::vector<long long> index;
+  std::vector<long long> &index = *indexOut;
   dict->lookupNF("Index", &obj);
   if (obj.isNull()) {
     index.push_back(0);
@@ -651,6 +660,20 @@ GBool XRef::readXRefStreamEntries(Object *strObj, int pos) {
     return gFalse;
   }
   xrefStmEntriesLeft -= total;
+  return gTrue;
+}
+
+// The entries of a cross-reference stream: per subsection of Index its
+// count of entries, each of three big-endian fields of the widths in W.
+// Type 0 is free, 1 an offset and generation, 2 an object stream and index;
+// a first width of 0 means type 1. Other types are free. pos is the stream
+// object's file position, for messages.
+GBool XRef::readXRefStreamEntries(Object *strObj, int pos) {
+  int w[3];
+  std::vector<long long> index;
+  if (!readXRefStreamLayout(strObj->streamGetDict(), pos, w, &index)) {
+    return gFalse;
+  }
 
   strObj->streamReset();
   for (size_t i = 0; i < index.size(); i += 2) {
@@ -1110,9 +1133,18 @@ void XRef::decodeObjStm(int num, Object *strObj, ObjStm *os) {
     return;
   }
 
+  if (objStmBytesLeft <= 0) {
+    return;
+  }
   strObj->streamReset();
   int c;
   while ((c = strObj->streamGetChar()) != EOF) {
+    if (--objStmBytesLeft < 0) {
+      error(-1, "Object streams decoded beyond %lld bytes; objects in object streams read as null",
+            minObjStmBudget > fileLength * 64 ? minObjStmBudget : fileLength * 64);
+      data->clear();
+      return;
+    }
     if (data->size() >= maxObjStmBytes) {
       error(-1, "Object stream %d is larger than %u bytes; the rest is not read", num,
             (unsigned)maxObjStmBytes);

@@ -86,10 +86,11 @@ private:
   int findStartxref(FileStream *str);
   GBool findClassicTrailer(FileStream *str, int pos);
   GBool readXRefStreamDict(int pos);
-  GBool takeTrailerEntries(int filePos);
+  GBool takeTrailerEntries(GBool isStream, int filePos);
   GBool readXRef(FileStream *str, int *pos);
   GBool readXRefTable(FileStream *str, Object *dict);
   GBool readXRefStream(int pos, Object *dict);
+  GBool readXRefStreamLayout(Dict *dict, int pos, int *w, std::vector<long long> *index);
   GBool readXRefStreamEntries(Object *strObj, int pos);
   GBool constructXRef(FileStream *str);
   void growTo(int num);
@@ -117,6 +118,7 @@ private:
   long long xrefStmEntriesLeft;
   std::vector<ObjStm> objStms;  // the most recently used decoded object streams
   long long objStmUses;
+  long long objStmBytesLeft;  // of the per-document decode budget
   long long serial;
   GfxFontCache *fontCache;  // owned, null until first used
 };
