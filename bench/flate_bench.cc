@@ -1,6 +1,7 @@
-// Inflating speed: FlateStream (over a FileStream, read byte by byte through
-// the Stream interface as every reader does) beside zlib's own inflate of
-// the same data from memory. Throughput counts decompressed bytes.
+// Inflating speed: FlateStream (over a FileStream, and over an ASCII85Stream
+// as reportlab writes it, read byte by byte through the Stream interface as
+// every reader does) beside zlib's own inflate of the same data from memory.
+// Throughput counts decompressed bytes.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -11,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "Object.h"
+#include "ASCII85Stream.h"
 #include "FlateStream.h"
+#include "Object.h"
 
 namespace {
 
@@ -57,19 +59,48 @@ std::string compress(const std::string &data) {
   return out;
 }
 
+// Base-85 text of data in lines of 80 characters, ended by "~>".
+std::string ascii85(const std::string &data) {
+  std::string s;
+  int col = 0;
+  for (size_t i = 0; i < data.size(); i += 4) {
+    unsigned long v = 0;
+    size_t n = data.size() - i < 4 ? data.size() - i : 4;
+    for (size_t k = 0; k < 4; ++k) {
+      v = v * 256 + (k < n ? (unsigned char)data[i + k] : 0);
+    }
+    char g[5];
+    for (int k = 4; k >= 0; --k) {
+      g[k] = (char)('!' + v % 85);
+      v /= 85;
+    }
+    s.append(g, n + 1);
+    if ((col += (int)n + 1) >= 80) {
+      s += '\n';
+      col = 0;
+    }
+  }
+  return s + "~>";
+}
+
 struct Sample {
   std::string plain;
   std::string packed;
+  std::string a85;  // packed as base-85 text
   FILE *f;      // packed
   FILE *plainF; // plain, for the cost of reading byte by byte alone
+  FILE *a85F;   // a85
 };
 
 Sample *makeSample(const std::string &plain) {
-  Sample *s = new Sample{plain, compress(plain), tmpfile(), tmpfile()};
+  std::string packed = compress(plain);
+  Sample *s = new Sample{plain, packed, ascii85(packed), tmpfile(), tmpfile(), tmpfile()};
   fwrite(s->packed.data(), 1, s->packed.size(), s->f);
   fflush(s->f);
   fwrite(s->plain.data(), 1, s->plain.size(), s->plainF);
   fflush(s->plainF);
+  fwrite(s->a85.data(), 1, s->a85.size(), s->a85F);
+  fflush(s->a85F);
   return s;
 }
 
@@ -89,6 +120,14 @@ __attribute__((noinline)) Stream *openFlate(Sample *s) {
   Object none;
   none.initNull();
   return new FlateStream(new FileStream(s->f, 0, (int)s->packed.size(), &none), 1, 1, 1, 8);
+}
+
+// Filter [/ASCII85Decode /FlateDecode], reportlab's default.
+__attribute__((noinline)) Stream *openA85Flate(Sample *s) {
+  Object none;
+  none.initNull();
+  return new FlateStream(new ASCII85Stream(new FileStream(s->a85F, 0, (int)s->a85.size(), &none)),
+                         1, 1, 1, 8);
 }
 
 __attribute__((noinline)) Stream *openPlain(Sample *s) {
@@ -135,17 +174,22 @@ void inflateZlib(benchmark::State &state, Sample *s) {
 void BM_FlateContent(benchmark::State &state) { readBytes(state, contentSample(), openFlate); }
 void BM_ZlibContent(benchmark::State &state) { inflateZlib(state, contentSample()); }
 void BM_PlainContent(benchmark::State &state) { readBytes(state, contentSample(), openPlain); }
+void BM_A85FlateContent(benchmark::State &state) { readBytes(state, contentSample(), openA85Flate); }
 void BM_FlateImage(benchmark::State &state) { readBytes(state, imageSample(), openFlate); }
+void BM_A85FlateImage(benchmark::State &state) { readBytes(state, imageSample(), openA85Flate); }
 void BM_ZlibImage(benchmark::State &state) { inflateZlib(state, imageSample()); }
 void BM_PlainImage(benchmark::State &state) { readBytes(state, imageSample(), openPlain); }
 
 // Flate: FlateStream read with getChar(); Zlib: zlib's inflate into memory;
 // Plain: the same bytes stored uncompressed, read with getChar() from a
-// FileStream (what handing out bytes one at a time costs by itself).
+// FileStream (what handing out bytes one at a time costs by itself);
+// A85Flate: FlateStream over an ASCII85Stream over the base-85 text.
 BENCHMARK(BM_FlateContent)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_A85FlateContent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibContent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainContent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlateImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_A85FlateImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainImage)->Unit(benchmark::kMillisecond);
 

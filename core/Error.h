@@ -4,6 +4,8 @@
 #define ERROR_H
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "gtypes.h"
 
@@ -26,5 +28,34 @@ void error(int pos, const char *msg, ...)
     __attribute__((format(printf, 2, 3)))
 #endif
     ;
+
+// Messages held back. A decoder that reads its source ahead installs its
+// hold around those reads: the source's messages are kept, each with the
+// tag set when it was raised, and let out (written and counted) when reading
+// byte by byte would have raised them. Messages still held when the hold is
+// cleared are dropped: they belong to bytes that were never used.
+class ErrorHold {
+public:
+  void setTag(long long t) { tag = t; }
+  GBool isEmpty() const { return first == held.size(); }
+  // Lets out the messages whose tag is below upTo, oldest first, as error()
+  // would write them now (into the hold installed at this moment, if any).
+  void release(long long upTo);
+  void clear();
+  // Used by error().
+  void add(std::string text);
+
+private:
+  struct Held {
+    long long tag;
+    std::string text;
+  };
+  std::vector<Held> held;
+  size_t first = 0;
+  long long tag = 0;
+};
+
+// The hold that error() fills instead of writing; null: none.
+extern ErrorHold *errHold;
 
 #endif

@@ -3,11 +3,13 @@
 // Preset dictionaries are refused and the Adler-32 checksum is not read.
 // Owns its source stream and its predictor.
 //
-// Straight from a FileStream, decoding runs ahead of the reader in batches,
-// but what a reader can see is that of a decoder that decodes one symbol
-// whenever its output is used up: the same bytes, every message at the same
-// moment, and getPos() at the same source position (worked out by replaying
-// the batch when asked). Over any other source it is such a decoder.
+// Over a FileStream, or decoders that read one, decoding runs ahead of the
+// reader in batches, but what a reader can see is that of a decoder that
+// decodes one symbol whenever its output is used up: the same bytes, every
+// message at the same moment, and getPos() at the same source position
+// (worked out by replaying the batch when asked). A decoder below is read
+// ahead too, its positions logged and its messages held until the bytes that
+// raised them are used. Over any other source it is such a decoder.
 #include "FlateStream.h"
 
 #include <cstring>
@@ -188,7 +190,9 @@ int FlateHuffmanTab::decodeLong(Guint bits) const {
 
 FlateStream::FlateStream(Stream *strA, int predictor, int columns, int colors, int bits)
     : FilterStream(strA), pred(nullptr), window(nullptr), rdPtr(nullptr), outEndPtr(nullptr),
-      lookedAt(nullptr), wr(0), bitBuf(0), bitCount(0), fileStr(nullptr), inBuf(nullptr),
+      lookedAt(nullptr), wr(0), bitBuf(0), bitCount(0), fileStr(nullptr), decAhead(gFalse),
+      ahead(gFalse), inPos(nullptr), posBase(0), hold(nullptr), posEOF(0), eofUsed(gFalse),
+      inBuf(nullptr),
       inIdx(0), inLen(0), inBase(0), pos0(0), srcEOF(gFalse), fixedLoaded(gFalse),
       compressedBlock(gFalse), storedLeft(0), endOfBlock(gTrue), noMoreBlocks(gTrue),
       batchActive(gFalse), batchOut(0), batchBits(0), batchBitCount(0), batchInIdx(0),
@@ -202,6 +206,8 @@ FlateStream::~FlateStream() {
   delete pred;
   gfree(window);
   gfree(inBuf);
+  gfree(inPos);
+  delete hold;
 }
 
 void FlateStream::reset() {
@@ -212,10 +218,12 @@ void FlateStream::reset() {
   // Until the header has been accepted the stream is empty.
   endOfBlock = noMoreBlocks = gTrue;
 
-  // Reading ahead is safe only straight from a FileStream: not over a
-  // SubStream, which reads on in a content stream after the data, and not
-  // over another decoder, whose messages must come as its bytes are needed.
+  // Reading ahead is safe over a FileStream and over decoders that read
+  // one (their positions are logged and their messages held), not over a
+  // SubStream, which reads on in a content stream after the data.
   fileStr = dynamic_cast<FileStream *>(str);
+  decAhead = !fileStr && dynamic_cast<FileStream *>(str->getBaseStream()) != nullptr;
+  ahead = fileStr || decAhead;
   if (!window) {
     window = (Guchar *)gmalloc(flateWindowSize);
   }
@@ -225,12 +233,22 @@ void FlateStream::reset() {
   wr = flateHistory;
   rdPtr = outEndPtr = window + wr;
   lookedAt = nullptr;
-  if (fileStr && !inBuf) {
+  if (ahead && !inBuf) {
     inBuf = (Guchar *)gmalloc(flateInSize);
+  }
+  if (decAhead && !inPos) {
+    inPos = (int *)gmalloc(flateInSize * (int)sizeof(int));
+  }
+  if (decAhead && !hold) {
+    hold = new ErrorHold();
+  }
+  if (hold) {
+    hold->clear();
   }
   inIdx = inLen = 0;
   inBase = 0;
-  pos0 = str->getPos();
+  pos0 = posBase = str->getPos();
+  eofUsed = gFalse;
   srcEOF = gFalse;
   bitBuf = 0;
   bitCount = 0;
@@ -263,7 +281,14 @@ int FlateStream::getCharSlow() {
   if (pred) {
     return pred->getChar();
   }
-  return refill() ? *rdPtr++ : EOF;
+  if (!refill()) {
+    return EOF;
+  }
+  int c = *rdPtr++;
+  if (hasHeld()) {
+    releaseDue();
+  }
+  return c;
 }
 
 int FlateStream::lookCharSlow() {
@@ -274,21 +299,43 @@ int FlateStream::lookCharSlow() {
     return EOF;
   }
   lookedAt = rdPtr;
+  if (hasHeld()) {
+    releaseDue();
+  }
   return *rdPtr;
 }
 
-int FlateStream::getRawChar() { return (rdPtr < window + wr || refill()) ? *rdPtr++ : EOF; }
+int FlateStream::getRawChar() {
+  int c = (rdPtr < window + wr || refill()) ? *rdPtr++ : EOF;
+  if (hasHeld()) {
+    releaseDue();
+  }
+  return c;
+}
+
+GBool FlateStream::hasHeld() const { return hold && !hold->isEmpty(); }
+
+// Lets out the source's messages raised by the bytes that one-symbol-at-a-
+// time decoding would have read by now.
+void FlateStream::releaseDue() {
+  hold->release(lazyConsumed());
+  setOutEnd();
+}
+
+// While source messages are held, every byte goes through the slow path,
+// which lets them out when they are due.
+void FlateStream::setOutEnd() { outEndPtr = (pred || hasHeld()) ? window : window + wr; }
 
 // Decodes until there is output to hand out or the data has ended.
 GBool FlateStream::refill() {
   while (rdPtr >= window + wr) {
     if (endOfBlock && noMoreBlocks) {
-      outEndPtr = pred ? window : window + wr;
+      setOutEnd();
       return gFalse;
     }
     readSome();
   }
-  outEndPtr = pred ? window : window + wr;
+  setOutEnd();
   return gTrue;
 }
 
@@ -296,6 +343,9 @@ GBool FlateStream::refill() {
 // piece of a stored block. Called only when all output has been handed out.
 void FlateStream::readSome() {
   batchActive = gFalse;
+  if (hasHeld()) {
+    hold->release(inBase + inIdx);
+  }
   if (endOfBlock && !startBlock()) {
     return;
   }
@@ -309,7 +359,7 @@ void FlateStream::readSome() {
     readStored();
     return;
   }
-  if (fileStr) {
+  if (ahead) {
     if (inLen - inIdx < flateInLow) {
       fillInput();
     }
@@ -667,26 +717,57 @@ int FlateStream::getCodeWord(int bits) {
 
 // ---- Source input ----
 
+// Read ahead, a byte lets out the source's messages that reading it raised;
+// at the end, those raised by the read that found the end.
 int FlateStream::getSrcByte() {
-  if (!fileStr) {
+  if (!ahead) {
     return str->getChar();
   }
   if (inIdx >= inLen) {
     fillInput();
     if (inIdx >= inLen) {
+      eofUsed = gTrue;
+      if (hasHeld()) {
+        hold->release(inBase + inLen + 1);
+      }
       return EOF;
     }
   }
-  return inBuf[inIdx++];
+  int c = inBuf[inIdx++];
+  if (hasHeld()) {
+    hold->release(inBase + inIdx);
+  }
+  return c;
 }
 
 // Reads up to n bytes into dst; fewer only at the end of the source.
 int FlateStream::readSrc(Guchar *dst, int n) {
   int got = 0;
-  if (!fileStr) {
+  if (!ahead) {
     int c;
     while (got < n && (c = str->getChar()) != EOF) {
       dst[got++] = (Guchar)c;
+    }
+    return got;
+  }
+  if (decAhead) {
+    while (got < n) {
+      if (inIdx >= inLen) {
+        fillInput();
+        if (inIdx >= inLen) {
+          break;
+        }
+      }
+      int k = inLen - inIdx < n - got ? inLen - inIdx : n - got;
+      memcpy(dst + got, inBuf + inIdx, k);
+      inIdx += k;
+      got += k;
+    }
+    if (got < n) {
+      eofUsed = gTrue;
+    }
+    if (hasHeld()) {
+      hold->release(inBase + inIdx + (got < n ? 1 : 0));
     }
     return got;
   }
@@ -712,9 +793,31 @@ void FlateStream::fillInput() {
   }
   if (inIdx > 0) {
     memmove(inBuf, inBuf + inIdx, inLen - inIdx);
+    if (decAhead) {
+      posBase = inPos[inIdx - 1];
+      memmove(inPos, inPos + inIdx, (inLen - inIdx) * sizeof(int));
+    }
     inBase += inIdx;
     inLen -= inIdx;
     inIdx = 0;
+  }
+  if (decAhead) {
+    // A decoder below at its end stays there, silently.
+    ErrorHold *saved = errHold;
+    errHold = hold;
+    while (inLen < flateInSize) {
+      hold->setTag(inBase + inLen);
+      int c = str->getChar();
+      if (c == EOF) {
+        srcEOF = gTrue;
+        posEOF = str->getPos();
+        break;
+      }
+      inBuf[inLen] = (Guchar)c;
+      inPos[inLen++] = str->getPos();
+    }
+    errHold = saved;
+    return;
   }
   int want = flateInSize - inLen;
   int got = fileStr->getBytes(inBuf + inLen, want);
@@ -725,12 +828,21 @@ void FlateStream::fillInput() {
 // ---- Position ----
 
 // Straight from a FileStream the position is its start plus the bytes that
-// one-symbol-at-a-time decoding would have taken.
+// one-symbol-at-a-time decoding would have taken; over a decoder it is the
+// decoder's position logged after that many bytes (or after the read that
+// found the end, once decoding has asked for a byte past it).
 int FlateStream::getPos() {
-  if (!fileStr) {
-    return str->getPos();
+  if (fileStr) {
+    return pos0 + (int)lazyConsumed();
   }
-  return pos0 + (int)lazyConsumed();
+  if (decAhead) {
+    long long used = lazyConsumed();
+    if (eofUsed && used == inBase + inLen) {
+      return posEOF;
+    }
+    return used > inBase ? inPos[used - 1 - inBase] : posBase;
+  }
+  return str->getPos();
 }
 
 // Source bytes that one-symbol-at-a-time decoding would have read by now.

@@ -32,13 +32,16 @@ struct FlateHuffmanTab {
 };
 
 struct FlateFastState;
+class ErrorHold;
 class StreamPredictor;
 
 // The FlateDecode filter: zlib-wrapped deflate data (RFC 1950, RFC 1951).
-// Owns its source and its predictor. Straight from a FileStream it decodes
-// ahead into its window, while getPos() and every message answer exactly as
-// a decoder that decodes one symbol at a time, when the previous output is
-// used up, would; over any other source it is such a decoder.
+// Owns its source and its predictor. Over a FileStream, or over decoders
+// that read a FileStream, it decodes ahead into its window, while getPos()
+// and every message (its own and its source's) answer exactly as a decoder
+// that decodes one symbol at a time, when the previous output is used up,
+// would; over anything else (an inline image's SubStream) it is such a
+// decoder.
 class FlateStream : public FilterStream {
 public:
   // Takes ownership of str. A predictor other than 1 reads every byte
@@ -71,6 +74,9 @@ private:
   int readSrc(Guchar *dst, int n);
   void fillInput();
   long long lazyConsumed();
+  GBool hasHeld() const;
+  void releaseDue();
+  void setOutEnd();
 
   StreamPredictor *pred;
 
@@ -90,10 +96,20 @@ private:
   int bitCount;
 
   // Source input. Straight from a FileStream, bytes are read ahead into
-  // inBuf and the position is worked out from what has been used; from any
-  // other source every byte is taken only when decoding needs it, and the
-  // output is decoded one symbol at a time.
+  // inBuf and the position is worked out from what has been used. From a
+  // decoder over a FileStream they are read ahead too: inPos logs the
+  // source's position after each byte, and hold keeps the source's messages
+  // until the bytes that raised them are used. From any other source every
+  // byte is taken only when decoding needs it, and the output is decoded
+  // one symbol at a time.
   FileStream *fileStr;   // str when it is a FileStream, else null
+  GBool decAhead;        // str is a decoder over a FileStream
+  GBool ahead;           // fileStr || decAhead
+  int *inPos;            // decAhead: str->getPos() after inBuf[i]
+  int posBase;           // decAhead: str->getPos() after the byte before inBuf[0]
+  ErrorHold *hold;       // decAhead: the source's messages not yet let out
+  int posEOF;            // decAhead: str->getPos() after the read that found the end
+  GBool eofUsed;         // decAhead: decoding has asked for a byte past the end
   Guchar *inBuf;
   int inIdx;
   int inLen;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "ASCII85Stream.h"
+#include "ASCIIHexStream.h"
 #include "Error.h"
 #include "support/ErrorCapture.h"
 #include "support/MemStream.h"
@@ -593,10 +595,9 @@ TEST(FlateStream, ReadsNoFurtherThanNeededOverASharedSource) {
 }
 
 // A decoder below the Flate decoder (ASCIIHex, ASCII85) reports what it finds
-// as its bytes are taken. They are taken only as decoding needs them, so its
-// messages come at the same moments as without reading ahead: here a message
-// for every byte from the checksum on, which one-symbol-at-a-time decoding
-// never reads.
+// as its bytes are taken. Read ahead or not, its messages come at the moments
+// when one-symbol-at-a-time decoding takes the bytes: here a message for
+// every byte from the checksum on, which such decoding never reads, so none.
 class ReportingStream : public Stream {
 public:
   ReportingStream(Stream *strA, int fromA) : str(strA), from(fromA) {}
@@ -638,6 +639,189 @@ TEST(FlateStream, DecoderBelowIsReadOnlyAsFarAsNeeded) {
     EXPECT_TRUE(decodeAll(&fl) == data);
     EXPECT_EQ(cap.text(), "");
   }
+}
+
+// ---- Over another decoder: read ahead from a file, one symbol at a time
+// from memory; the two must not be told apart ----
+
+// The decoder (or chain) between the compressed bytes and the FlateStream.
+enum Below { hexBelow, a85Below, flateBelow, flateUnderPredictor, endReportingBelow };
+
+// Passes its source's bytes on and reports, once, the read that finds the end.
+class EndReportingStream : public FilterStream {
+public:
+  explicit EndReportingStream(Stream *strA) : FilterStream(strA) {}
+  FilterKind getKind() override { return filterASCIIHex; }
+  void reset() override {
+    str->reset();
+    reported = false;
+  }
+  int getChar() override {
+    int c = str->getChar();
+    if (c == EOF && !reported) {
+      error(getPos(), "Source ended");
+      reported = true;
+    }
+    return c;
+  }
+  int lookChar() override { return str->lookChar(); }
+  GBool isBinary(GBool = gTrue) override { return gFalse; }
+
+private:
+  bool reported = false;
+};
+
+std::string hexOf(const std::string &data, size_t badEvery) {
+  static const char digits[] = "0123456789abcdef";
+  std::string s;
+  for (size_t i = 0; i < data.size(); ++i) {
+    unsigned char c = (unsigned char)data[i];
+    // An illegal digit is reported and counts as 0.
+    s += badEvery && i % badEvery == badEvery - 1 ? 'x' : digits[c >> 4];
+    s += digits[c & 15];
+    if (i % 32 == 31) {
+      s += '\n';
+    }
+  }
+  return s + ">";
+}
+
+std::string a85Of(const std::string &data) {
+  std::string s;
+  for (size_t i = 0; i < data.size(); i += 4) {
+    unsigned long v = 0;
+    size_t n = data.size() - i < 4 ? data.size() - i : 4;
+    for (size_t k = 0; k < 4; ++k) {
+      v = v * 256 + (k < n ? (unsigned char)data[i + k] : 0);
+    }
+    char g[5];
+    for (int k = 4; k >= 0; --k) {
+      g[k] = (char)('!' + v % 85);
+      v /= 85;
+    }
+    s.append(g, n + 1);
+    if (i % 160 == 156) {
+      s += '\n';
+    }
+  }
+  return s + "~>";
+}
+
+// Everything an outer reader sees through FlateStream over the decoder
+// below, from memory (below decoded as needed) and from a file (read ahead).
+void expectSameTracesBelow(const std::string &encoded, Below below, unsigned seed) {
+  ErrorCapture cap;
+  FILE *saved = errFile;
+  Trace t[2];
+  std::string messages[2];
+  long counts[2];
+  for (int k = 0; k < 2; ++k) {
+    char *buf = nullptr;
+    size_t size = 0;
+    errFile = open_memstream(&buf, &size);
+    long before = errCount;
+    {
+      Source src;
+      Stream *base = src.make(encoded, (SourceKind)k);
+      Stream *mid = below == hexBelow            ? (Stream *)new ASCIIHexStream(base)
+                    : below == a85Below          ? (Stream *)new ASCII85Stream(base)
+                    : below == endReportingBelow ? (Stream *)new EndReportingStream(base)
+                                                 : (Stream *)new FlateStream(base, 1, 1, 1, 8);
+      FlateStream fl(mid, below == flateUnderPredictor ? 12 : 1, 5, 1, 8);
+      t[k] = traceRead(&fl, seed, true);
+    }
+    counts[k] = errCount - before;
+    fclose(errFile);
+    messages[k].assign(buf, size);
+    free(buf);
+  }
+  errFile = saved;
+  EXPECT_EQ(t[1].results, t[0].results);
+  EXPECT_EQ(t[1].positions, t[0].positions);
+  EXPECT_EQ(t[1].errorBytes, t[0].errorBytes);
+  EXPECT_EQ(messages[1], messages[0]);
+  EXPECT_EQ(counts[1], counts[0]);
+}
+
+TEST(FlateStream, OverADecoderPositionsAndMessagesDoNotDependOnReadingAhead) {
+  std::string content = contentLike(150000, 21);
+  std::string z = zcompress(content, 6, Z_DEFAULT_STRATEGY, 20000);
+  expectSameTracesBelow(hexOf(z, 0), hexBelow, 31);
+  expectSameTracesBelow(a85Of(z), a85Below, 32);
+  expectSameTracesBelow(a85Of(zcompress(content.substr(0, 70000), 0)), a85Below, 33);
+  expectSameTracesBelow(a85Of(zcompress(randomBytes(40000, 22), 6, Z_FIXED)), a85Below, 34);
+  std::string zz = zcompress(z, 6);
+  expectSameTracesBelow(zz, flateBelow, 35);
+  // The decoder below reports its own cut-off data as it finds its end.
+  expectSameTracesBelow(zz.substr(0, zz.size() / 2), flateBelow, 39);
+  for (size_t cut : {z.size() / 3, z.size() - 5, z.size() - 4, z.size()}) {
+    SCOPED_TRACE(cut);
+    expectSameTracesBelow(z.substr(0, cut), endReportingBelow, 50 + (unsigned)cut);
+  }
+  // Cut off in the middle and a few bytes before the end.
+  expectSameTracesBelow(a85Of(z.substr(0, z.size() / 2)), a85Below, 36);
+  expectSameTracesBelow(hexOf(z.substr(0, z.size() - 5), 0), hexBelow, 37);
+  // PNG rows of five bytes through the predictor.
+  std::string rows;
+  for (int i = 0; i < 20000; ++i) {
+    rows += (char)(i % 5);
+    rows += content.substr((size_t)i * 5 % 100000, 5);
+  }
+  expectSameTracesBelow(zcompress(zcompress(rows, 6), 6), flateUnderPredictor, 38);
+}
+
+TEST(FlateStream, MessagesOfTheDecoderBelowComeWhenItsBytesAreUsed) {
+  // Illegal hex digits now and then: the decoder below reports them, and
+  // the damage they do to the deflate data makes FlateStream report too.
+  std::string z = zcompress(contentLike(60000, 23), 6);
+  for (size_t every : {size_t(2000), size_t(5003), size_t(9001), size_t(20011)}) {
+    SCOPED_TRACE(every);
+    expectSameTracesBelow(hexOf(z, every), hexBelow, 40 + (unsigned)every);
+  }
+  std::string stored = zcompress(contentLike(70000, 24), 0);
+  expectSameTracesBelow(hexOf(stored, 7001), hexBelow, 41);
+  // Inner deflate data damaged: the inner FlateStream's messages (made from
+  // a file, read ahead too) reach the outer reader at the same moments.
+  std::string inner = zcompress(hexOf(zcompress(contentLike(50000, 25), 6), 3001), 6);
+  std::mt19937 rng(5);
+  for (int i = 0; i < 12; ++i) {
+    std::string bad = inner;
+    size_t at = 2 + rng() % (bad.size() - 2);
+    bad[at] = (char)(bad[at] ^ (1 << (rng() % 8)));
+    SCOPED_TRACE(i);
+    expectSameTracesBelow(bad, flateBelow, 60 + i);
+  }
+}
+
+// Hex text whose every byte below 0x10 is written with the illegal digit x
+// in front: the same bytes, with a message from the decoder below for each.
+std::string hexReportingSmallBytes(const std::string &data) {
+  static const char digits[] = "0123456789abcdef";
+  std::string s;
+  for (unsigned char c : data) {
+    s += c < 16 ? 'x' : digits[c >> 4];
+    s += digits[c & 15];
+  }
+  return s + ">";
+}
+
+TEST(FlateStream, HandMadeStreamsOverAReportingDecoderGiveTheSameTraces) {
+  unsigned seed = 80;
+  for (const HandCase &c : handCases()) {
+    SCOPED_TRACE(c.name);
+    expectSameTracesBelow(hexReportingSmallBytes(c.in), hexBelow, seed++);
+  }
+}
+
+TEST(FlateStream, OverADecoderWithMessagesQuietRunsStaySilent) {
+  std::string z = zcompress(contentLike(30000, 26), 6);
+  Source src;
+  ErrorCapture cap(true);
+  long before = errCount;
+  FlateStream fl(new ASCIIHexStream(src.make(hexOf(z, 1000), fromFile)), 1, 1, 1, 8);
+  decodeAll(&fl);
+  EXPECT_EQ(cap.text(), "");
+  EXPECT_GT(errCount, before);  // still counted
 }
 
 // ---- Predictor ----
