@@ -34,11 +34,14 @@ std::string contentData() {
   return s;
 }
 
+// Pixels per row of the image samples.
+const int imageWidth = 1024;
+
 // About 4 MB like a scanned RGB image: smooth gradients with noise.
 std::string imageData() {
   std::mt19937 rng(2);
   std::string s;
-  const int w = 1024;
+  const int w = imageWidth;
   const int h = (4 << 20) / (3 * w);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
@@ -83,6 +86,38 @@ std::string ascii85(const std::string &data) {
   return s + "~>";
 }
 
+// imageData() with the PNG predictors applied the way image writers do:
+// one method tag per row (cycling through sub, up, average and Paeth) and
+// 3 bytes per pixel; and with the TIFF predictor (8-bit differences).
+std::string pngPredicted(const std::string &plain) {
+  const int len = imageWidth * 3, bp = 3;
+  std::string s;
+  for (size_t y = 0; (y + 1) * len <= plain.size(); ++y) {
+    const unsigned char *row = (const unsigned char *)plain.data() + y * len;
+    const unsigned char *up = y > 0 ? row - len : nullptr;
+    int method = 1 + (int)(y % 4);
+    s += (char)method;
+    for (int i = 0; i < len; ++i) {
+      int a = i >= bp ? row[i - bp] : 0, b = up ? up[i] : 0, c = (up && i >= bp) ? up[i - bp] : 0;
+      int p = a + b - c, pa = abs(p - a), pb = abs(p - b), pc = abs(p - c);
+      int pred[5] = {0, a, b, (a + b) / 2, (pa <= pb && pa <= pc) ? a : (pb <= pc) ? b : c};
+      s += (char)(row[i] - pred[method]);
+    }
+  }
+  return s;
+}
+
+std::string tiffPredicted(const std::string &plain) {
+  const int len = imageWidth * 3;
+  std::string s = plain;
+  for (size_t y = 0; (y + 1) * len <= plain.size(); ++y) {
+    for (int i = len - 1; i >= 3; --i) {
+      s[y * len + i] = (char)(plain[y * len + i] - plain[y * len + i - 3]);
+    }
+  }
+  return s;
+}
+
 struct Sample {
   std::string plain;
   std::string packed;
@@ -92,8 +127,9 @@ struct Sample {
   FILE *a85F;   // a85
 };
 
-Sample *makeSample(const std::string &plain) {
-  std::string packed = compress(plain);
+// packed is plain compressed, or encoded (plain after a predictor) when given.
+Sample *makeSample(const std::string &plain, const std::string &encoded = "") {
+  std::string packed = compress(encoded.empty() ? plain : encoded);
   Sample *s = new Sample{plain, packed, ascii85(packed), tmpfile(), tmpfile(), tmpfile()};
   fwrite(s->packed.data(), 1, s->packed.size(), s->f);
   fflush(s->f);
@@ -114,6 +150,16 @@ Sample *imageSample() {
   return s;
 }
 
+Sample *pngSample() {
+  static Sample *s = makeSample(imageData(), pngPredicted(imageData()));
+  return s;
+}
+
+Sample *tiffSample() {
+  static Sample *s = makeSample(imageData(), tiffPredicted(imageData()));
+  return s;
+}
+
 // Built out of line, so that getChar() below stays a virtual call, as it is
 // for the lexer and the image writer.
 __attribute__((noinline)) Stream *openFlate(Sample *s) {
@@ -128,6 +174,20 @@ __attribute__((noinline)) Stream *openA85Flate(Sample *s) {
   none.initNull();
   return new FlateStream(new ASCII85Stream(new FileStream(s->a85F, 0, (int)s->a85.size(), &none)),
                          1, 1, 1, 8);
+}
+
+__attribute__((noinline)) Stream *openFlatePng(Sample *s) {
+  Object none;
+  none.initNull();
+  return new FlateStream(new FileStream(s->f, 0, (int)s->packed.size(), &none), 15, imageWidth,
+                         3, 8);
+}
+
+__attribute__((noinline)) Stream *openFlateTiff(Sample *s) {
+  Object none;
+  none.initNull();
+  return new FlateStream(new FileStream(s->f, 0, (int)s->packed.size(), &none), 2, imageWidth,
+                         3, 8);
 }
 
 __attribute__((noinline)) Stream *openPlain(Sample *s) {
@@ -179,6 +239,8 @@ void BM_FlateImage(benchmark::State &state) { readBytes(state, imageSample(), op
 void BM_A85FlateImage(benchmark::State &state) { readBytes(state, imageSample(), openA85Flate); }
 void BM_ZlibImage(benchmark::State &state) { inflateZlib(state, imageSample()); }
 void BM_PlainImage(benchmark::State &state) { readBytes(state, imageSample(), openPlain); }
+void BM_FlatePngImage(benchmark::State &state) { readBytes(state, pngSample(), openFlatePng); }
+void BM_FlateTiffImage(benchmark::State &state) { readBytes(state, tiffSample(), openFlateTiff); }
 
 // Flate: FlateStream read with getChar(); Zlib: zlib's inflate into memory;
 // Plain: the same bytes stored uncompressed, read with getChar() from a
@@ -192,6 +254,8 @@ BENCHMARK(BM_FlateImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_A85FlateImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlatePngImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlateTiffImage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -326,6 +326,22 @@ void FlateStream::releaseDue() {
 // which lets them out when they are due.
 void FlateStream::setOutEnd() { outEndPtr = (pred || hasHeld()) ? window : window + wr; }
 
+// Copies from the window and decodes more only when it is used up, just as
+// getRawChar() one byte at a time.
+int FlateStream::getRawChars(Guchar *dst, int n) {
+  int got = 0;
+  while (got < n && (rdPtr < window + wr || refill())) {
+    int k = (int)(window + wr - rdPtr);
+    if (k > n - got) {
+      k = n - got;
+    }
+    memcpy(dst + got, rdPtr, k);
+    rdPtr += k;
+    got += k;
+  }
+  return got;
+}
+
 // Decodes until there is output to hand out or the data has ended.
 GBool FlateStream::refill() {
   while (rdPtr >= window + wr) {

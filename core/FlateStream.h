@@ -53,6 +53,7 @@ public:
   int getChar() override { return rdPtr < outEndPtr ? *rdPtr++ : getCharSlow(); }
   int lookChar() override { return rdPtr < outEndPtr ? *(lookedAt = rdPtr) : lookCharSlow(); }
   int getRawChar() override;
+  int getRawChars(Guchar *dst, int n) override;
   int getPos() override;
   GString *getPSFilter(const char *) override { return nullptr; }
   GBool isBinary(GBool = gTrue) override { return str->isBinary(gTrue); }

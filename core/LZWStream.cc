@@ -130,6 +130,20 @@ int LZWStream::lookChar() {
   return (bufPtr < bufEnd || fillBuf()) ? *bufPtr : EOF;
 }
 
+int LZWStream::getRawChars(Guchar *dst, int n) {
+  int got = 0;
+  while (got < n && (bufPtr < bufEnd || fillBuf())) {
+    int k = (int)(bufEnd - bufPtr);
+    if (k > n - got) {
+      k = n - got;
+    }
+    memcpy(dst + got, bufPtr, k);
+    bufPtr += k;
+    got += k;
+  }
+  return got;
+}
+
 // A read shorter than the buffer is the end of the decompressed file: the
 // file goes away at once, and the bytes read are still handed out.
 GBool LZWStream::fillBuf() {

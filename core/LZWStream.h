@@ -31,6 +31,7 @@ public:
   int getChar() override;
   int lookChar() override;
   int getRawChar() override { return (bufPtr < bufEnd || fillBuf()) ? *bufPtr++ : EOF; }
+  int getRawChars(Guchar *dst, int n) override;
   GString *getPSFilter(const char *indent) override;
   GBool isBinary(GBool = gTrue) override { return str->isBinary(gTrue); }
 

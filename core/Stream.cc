@@ -14,6 +14,15 @@ int Stream::getRawChar() {
   return EOF;
 }
 
+int Stream::getRawChars(Guchar *dst, int n) {
+  int got = 0;
+  int c;
+  while (got < n && (c = getRawChar()) != EOF) {
+    dst[got++] = (Guchar)c;
+  }
+  return got;
+}
+
 char *Stream::getLine(char *buf, int size) {
   if (lookChar() == EOF) {
     return nullptr;

@@ -45,6 +45,11 @@ public:
   virtual int lookChar() = 0;
   // The next byte before prediction (only predictor-fed decoders).
   virtual int getRawChar();
+  // Up to n bytes before prediction into dst, exactly as n calls of
+  // getRawChar() would give them (every message, and the position after
+  // each call, the same); fewer only at the end, after which nothing more
+  // is read. Decoders that keep their output in a buffer copy from it.
+  virtual int getRawChars(Guchar *dst, int n);
   // One line into buf (at most size - 1 bytes, CR, LF or CR LF ends it,
   // not stored); null when at the end.
   virtual char *getLine(char *buf, int size);

@@ -1,7 +1,8 @@
 // StreamPredictor: undoes the row prediction of LZW and Flate data: the PNG
 // predictors (every row tagged with none, sub, up, average or Paeth) and
 // the TIFF predictor 2 (horizontal differencing of 1- to 16-bit samples).
-// Reads the decoder it serves through getRawChar(); does not own it.
+// Reads the decoder it serves a row at a time through getRawChars(); does
+// not own it.
 #include "StreamPredictor.h"
 
 #include <cstdlib>
@@ -56,7 +57,9 @@ void StreamPredictor::reset() {
   atEnd = gFalse;
 }
 
-// Reads and decodes the next row; false at the end of the data.
+// Reads and decodes the next row; false at the end of the data. The row's
+// bytes come in one getRawChars() call, which reads exactly what a byte at
+// a time would.
 GBool StreamPredictor::getNextRow() {
   if (atEnd) {
     return gFalse;
@@ -64,7 +67,6 @@ GBool StreamPredictor::getNextRow() {
   // PNG rows start with their method tag; other rows end the data when
   // their first byte is missing.
   int method = 0;
-  int first;
   if (predictor >= 10) {
     int tag = str->getRawChar();
     if (tag == EOF) {
@@ -72,13 +74,6 @@ GBool StreamPredictor::getNextRow() {
       return gFalse;
     }
     method = tag <= 4 ? tag : 0;
-    first = -2;
-  } else {
-    first = str->getRawChar();
-    if (first == EOF) {
-      atEnd = gTrue;
-      return gFalse;
-    }
   }
 
   // The row just handed out becomes the "up" row.
@@ -87,44 +82,50 @@ GBool StreamPredictor::getNextRow() {
   curRow = t;
 
   const int bp = pixBytes;
-  for (int i = bp; i < rowLen; ++i) {
-    int c;
-    if (first >= 0) {
-      c = first;
-      first = -2;
-    } else {
-      c = str->getRawChar();
+  int got = str->getRawChars(curRow + bp, rowLen - bp);
+  if (got == 0 && predictor < 10) {
+    curRow = prevRow;
+    prevRow = t;
+    atEnd = gTrue;
+    return gFalse;
+  }
+  int end = bp + got;
+  Guchar *cur = curRow;
+  const Guchar *up = prevRow;
+  switch (method) {
+  case 1: // sub
+    for (int i = bp; i < end; ++i) {
+      cur[i] = (Guchar)(cur[i] + cur[i - bp]);
     }
-    if (c == EOF) {
-      // A cut-off row is delivered in full: the rest is the previous row.
-      memcpy(curRow + i, prevRow + i, rowLen - i);
-      break;
+    break;
+  case 2: // up
+    for (int i = bp; i < end; ++i) {
+      cur[i] = (Guchar)(cur[i] + up[i]);
     }
-    int left = curRow[i - bp];
-    int up = prevRow[i];
-    switch (method) {
-    case 1: // sub
-      c += left;
-      break;
-    case 2: // up
-      c += up;
-      break;
-    case 3: // average
-      c += (left + up) >> 1;
-      break;
-    case 4: { // Paeth
-      int upLeft = prevRow[i - bp];
-      int p = left + up - upLeft;
+    break;
+  case 3: // average
+    for (int i = bp; i < end; ++i) {
+      cur[i] = (Guchar)(cur[i] + ((cur[i - bp] + up[i]) >> 1));
+    }
+    break;
+  case 4: // Paeth
+    for (int i = bp; i < end; ++i) {
+      int left = cur[i - bp];
+      int above = up[i];
+      int upLeft = up[i - bp];
+      int p = left + above - upLeft;
       int pa = abs(p - left);
-      int pb = abs(p - up);
+      int pb = abs(p - above);
       int pc = abs(p - upLeft);
-      c += (pa <= pb && pa <= pc) ? left : (pb <= pc) ? up : upLeft;
-      break;
+      cur[i] = (Guchar)(cur[i] + ((pa <= pb && pa <= pc) ? left : (pb <= pc) ? above : upLeft));
     }
-    default: // none
-      break;
-    }
-    curRow[i] = (Guchar)c;
+    break;
+  default: // none
+    break;
+  }
+  if (end < rowLen) {
+    // A cut-off row is delivered in full: the rest is the previous row.
+    memcpy(cur + end, up + end, rowLen - end);
   }
   if (predictor == 2) {
     undoTIFF();

@@ -5,8 +5,8 @@
 
 // The row predictors that the LZW and Flate decoders apply to their output:
 // the PNG predictors (10-15; every row carries its own method tag) and the
-// TIFF predictor (2). Pulls the decoder's bytes through getRawChar(); does
-// not own the decoder.
+// TIFF predictor (2). Pulls the decoder's bytes a row at a time through
+// getRawChar() and getRawChars(); does not own the decoder.
 class StreamPredictor {
 public:
   // Columns, Colors and BitsPerComponent come from the file: a row size

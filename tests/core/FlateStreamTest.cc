@@ -12,6 +12,7 @@
 #include "ASCII85Stream.h"
 #include "ASCIIHexStream.h"
 #include "Error.h"
+#include "StreamPredictor.h"
 #include "support/ErrorCapture.h"
 #include "support/MemStream.h"
 #include "support/TempFile.h"
@@ -841,6 +842,126 @@ TEST(FlateStream, PredictorOutputIsDelivered) {
     EXPECT_EQ(decodeAll(&fl, false), std::string("\x01\x02\x03\x02\x03\x04", 6));
   }
 }
+
+// The reference for predictor-fed reading: a FlateStream without predictor
+// whose bytes a StreamPredictor takes one getChar() at a time.
+class BytewisePredicted : public FilterStream {
+public:
+  BytewisePredicted(Stream *src, int predictor, int columns, int colors, int bits)
+      : FilterStream(new FlateStream(src, 1, 1, 1, 8)),
+        pred(this, predictor, columns, colors, bits) {}
+  FilterKind getKind() override { return filterOther; }
+  void reset() override {
+    str->reset();
+    pred.reset();
+  }
+  int getChar() override { return pred.getChar(); }
+  int lookChar() override { return pred.lookChar(); }
+  int getRawChar() override { return str->getChar(); }
+  GBool isBinary(GBool = gTrue) override { return gTrue; }
+
+private:
+  StreamPredictor pred;
+};
+
+struct PredParams {
+  int predictor, columns, colors, bits;
+};
+
+// A predictor-fed FlateStream (which takes whole rows from its window)
+// against the reference, from both sources: the same bytes, the position
+// after every operation, and every message at the same moment.
+void expectSamePredictedTraces(const std::string &data, const PredParams &p, unsigned seed) {
+  ErrorCapture cap;
+  FILE *saved = errFile;
+  for (int k = 0; k < 2; ++k) {
+    Trace t[2];
+    std::string messages[2];
+    for (int ref = 0; ref < 2; ++ref) {
+      char *buf = nullptr;
+      size_t size = 0;
+      errFile = open_memstream(&buf, &size);
+      {
+        Source src;
+        Stream *s = src.make(data, (SourceKind)k);
+        Stream *fl = ref ? (Stream *)new BytewisePredicted(s, p.predictor, p.columns, p.colors,
+                                                           p.bits)
+                         : new FlateStream(s, p.predictor, p.columns, p.colors, p.bits);
+        t[ref] = traceRead(fl, seed, true);
+        delete fl;
+      }
+      fclose(errFile);
+      messages[ref].assign(buf, size);
+      free(buf);
+    }
+    SCOPED_TRACE(sourceNames[k]);
+    EXPECT_EQ(t[0].results, t[1].results);
+    EXPECT_EQ(t[0].positions, t[1].positions);
+    EXPECT_EQ(t[0].errorBytes, t[1].errorBytes);
+    EXPECT_EQ(messages[0], messages[1]);
+  }
+  errFile = saved;
+}
+
+// PNG rows with every tag (and unknown ones), pixels of 1-3 bytes and
+// packed samples.
+std::string pngRows(int rowBytes, int rows, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s;
+  for (int y = 0; y < rows; ++y) {
+    s += (char)(rng() % 7);
+    for (int i = 0; i < rowBytes; ++i) {
+      s += (char)(rng() % 4 == 0 ? rng() & 0xff : (i + y) & 0x3f);
+    }
+  }
+  return s;
+}
+
+struct PredTraceCase {
+  const char *name;
+  PredParams params;
+};
+
+const PredTraceCase predTraceCases[] = {
+    {"PngRgb8", {15, 301, 3, 8}},     {"PngGray8", {10, 997, 1, 8}},
+    {"PngGray1", {11, 1001, 1, 1}},   {"PngCmyk16", {14, 77, 4, 16}},
+    {"PngGray4", {12, 33, 1, 4}},     {"TiffRgb8", {2, 301, 3, 8}},
+    {"TiffGray1", {2, 1003, 1, 1}},   {"TiffGray2", {2, 517, 1, 2}},
+    {"TiffRgb4", {2, 211, 3, 4}},     {"TiffRgb16", {2, 123, 3, 16}},
+    {"OtherPredictor", {3, 50, 1, 8}},
+};
+
+class FlatePredictedTest : public testing::TestWithParam<PredTraceCase> {};
+
+TEST_P(FlatePredictedTest, RowReadingIsInvisible) {
+  const PredParams &p = GetParam().params;
+  long long rowBytes = ((long long)p.columns * p.colors * p.bits + 7) / 8;
+  std::string rows = pngRows((int)rowBytes, 30, p.columns);
+  if (p.predictor < 10) {
+    rows = randomBytes(rowBytes * 30, p.columns);
+  }
+  std::string z = zcompress(rows, 6);
+  expectSamePredictedTraces(z, p, 1);
+  expectSamePredictedTraces(zcompress(rows, 0), p, 2);                 // stored blocks
+  expectSamePredictedTraces(zcompress(rows, 6, Z_DEFAULT_STRATEGY, 999), p, 3);
+  // Rows cut short: the data ends inside a row, and the deflate data itself
+  // is cut off (with its message).
+  expectSamePredictedTraces(zcompress(rows.substr(0, rows.size() - rowBytes / 2 - 1), 6), p, 4);
+  expectSamePredictedTraces(z.substr(0, z.size() / 2), p, 5);
+  expectSamePredictedTraces(z.substr(0, z.size() - 5), p, 6);
+  // Damaged data: bits flipped, so codes go wrong and messages come mid-row.
+  std::mt19937 rng(p.columns);
+  for (int i = 0; i < 12; ++i) {
+    std::string bad = z;
+    size_t at = 2 + rng() % (bad.size() - 2);
+    bad[at] = (char)(bad[at] ^ (1 << (rng() % 8)));
+    SCOPED_TRACE(i);
+    expectSamePredictedTraces(bad, p, 10 + i);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FlatePredictedTest, testing::ValuesIn(predTraceCases),
+                         [](const auto &i) { return std::string(i.param.name); });
 
 TEST(FlateStream, AbsurdPredictorRowIsRefusedAndReadsEmpty) {
   std::string z = zcompress("some data", 6);
