@@ -327,10 +327,18 @@ void FlateStream::releaseDue() {
 void FlateStream::setOutEnd() { outEndPtr = (pred || hasHeld()) ? window : window + wr; }
 
 // Copies from the window and decodes more only when it is used up, just as
-// getRawChar() one byte at a time.
+// getRawChar() one byte at a time. Held messages of the source are let out
+// after each piece and after the end is found: nothing is observed between
+// the bytes of a piece, and each release lets out all that is due by then.
 int FlateStream::getRawChars(Guchar *dst, int n) {
   int got = 0;
-  while (got < n && (rdPtr < window + wr || refill())) {
+  while (got < n) {
+    if (rdPtr >= window + wr && !refill()) {
+      if (hasHeld()) {
+        releaseDue();
+      }
+      break;
+    }
     int k = (int)(window + wr - rdPtr);
     if (k > n - got) {
       k = n - got;
@@ -338,6 +346,9 @@ int FlateStream::getRawChars(Guchar *dst, int n) {
     memcpy(dst + got, rdPtr, k);
     rdPtr += k;
     got += k;
+    if (hasHeld()) {
+      releaseDue();
+    }
   }
   return got;
 }

@@ -646,7 +646,14 @@ TEST(FlateStream, DecoderBelowIsReadOnlyAsFarAsNeeded) {
 // from memory; the two must not be told apart ----
 
 // The decoder (or chain) between the compressed bytes and the FlateStream.
-enum Below { hexBelow, a85Below, flateBelow, flateUnderPredictor, endReportingBelow };
+enum Below {
+  hexBelow,
+  a85Below,
+  flateBelow,
+  flateUnderPredictor,
+  endReportingBelow,
+  hexUnderPredictor
+};
 
 // Passes its source's bytes on and reports, once, the read that finds the end.
 class EndReportingStream : public FilterStream {
@@ -724,11 +731,13 @@ void expectSameTracesBelow(const std::string &encoded, Below below, unsigned see
     {
       Source src;
       Stream *base = src.make(encoded, (SourceKind)k);
-      Stream *mid = below == hexBelow            ? (Stream *)new ASCIIHexStream(base)
+      Stream *mid = below == hexBelow || below == hexUnderPredictor
+                        ? (Stream *)new ASCIIHexStream(base)
                     : below == a85Below          ? (Stream *)new ASCII85Stream(base)
                     : below == endReportingBelow ? (Stream *)new EndReportingStream(base)
                                                  : (Stream *)new FlateStream(base, 1, 1, 1, 8);
-      FlateStream fl(mid, below == flateUnderPredictor ? 12 : 1, 5, 1, 8);
+      bool predicted = below == flateUnderPredictor || below == hexUnderPredictor;
+      FlateStream fl(mid, predicted ? 12 : 1, 5, 1, 8);
       t[k] = traceRead(&fl, seed, true);
     }
     counts[k] = errCount - before;
@@ -771,6 +780,18 @@ TEST(FlateStream, OverADecoderPositionsAndMessagesDoNotDependOnReadingAhead) {
   expectSameTracesBelow(zcompress(zcompress(rows, 6), 6), flateUnderPredictor, 38);
 }
 
+// Hex text whose every byte below 0x10 is written with the illegal digit x
+// in front: the same bytes, with a message from the decoder below for each.
+std::string hexReportingSmallBytes(const std::string &data) {
+  static const char digits[] = "0123456789abcdef";
+  std::string s;
+  for (unsigned char c : data) {
+    s += c < 16 ? 'x' : digits[c >> 4];
+    s += digits[c & 15];
+  }
+  return s + ">";
+}
+
 TEST(FlateStream, MessagesOfTheDecoderBelowComeWhenItsBytesAreUsed) {
   // Illegal hex digits now and then: the decoder below reports them, and
   // the damage they do to the deflate data makes FlateStream report too.
@@ -781,6 +802,21 @@ TEST(FlateStream, MessagesOfTheDecoderBelowComeWhenItsBytesAreUsed) {
   }
   std::string stored = zcompress(contentLike(70000, 24), 0);
   expectSameTracesBelow(hexOf(stored, 7001), hexBelow, 41);
+  // The same under a predictor, which takes whole rows at a time: rows of
+  // five bytes, and rows longer than a batch of decoded output.
+  std::string rows;
+  std::string content = contentLike(100000, 27);
+  for (int i = 0; i < 20000; ++i) {
+    rows += (char)(i % 5);
+    rows += content.substr((size_t)i * 5 % 90000, 5);
+  }
+  std::string zr = zcompress(rows, 6);
+  for (size_t every : {size_t(997), size_t(5003)}) {
+    SCOPED_TRACE(every);
+    expectSameTracesBelow(hexOf(zr, every), hexUnderPredictor, 45 + (unsigned)every);
+    expectSameTracesBelow(hexOf(zcompress(rows, 0), every), hexUnderPredictor, 46);
+  }
+  expectSameTracesBelow(hexReportingSmallBytes(zr), hexUnderPredictor, 47);
   // Inner deflate data damaged: the inner FlateStream's messages (made from
   // a file, read ahead too) reach the outer reader at the same moments.
   std::string inner = zcompress(hexOf(zcompress(contentLike(50000, 25), 6), 3001), 6);
@@ -792,18 +828,6 @@ TEST(FlateStream, MessagesOfTheDecoderBelowComeWhenItsBytesAreUsed) {
     SCOPED_TRACE(i);
     expectSameTracesBelow(bad, flateBelow, 60 + i);
   }
-}
-
-// Hex text whose every byte below 0x10 is written with the illegal digit x
-// in front: the same bytes, with a message from the decoder below for each.
-std::string hexReportingSmallBytes(const std::string &data) {
-  static const char digits[] = "0123456789abcdef";
-  std::string s;
-  for (unsigned char c : data) {
-    s += c < 16 ? 'x' : digits[c >> 4];
-    s += digits[c & 15];
-  }
-  return s + ">";
 }
 
 TEST(FlateStream, HandMadeStreamsOverAReportingDecoderGiveTheSameTraces) {
