@@ -41,7 +41,7 @@
 
 #include "GfxFont.h"
 
-// Chosen: a two-byte code that a CMap leaves out maps on from the range
+// A two-byte code that a CMap leaves out maps on from the range
 // before it, because a range list cannot send a gap to one CID.
 // Mappings beyond CID 8719 (the end of Adobe-Japan1-2) are left out.
 

@@ -32,7 +32,7 @@ Catalog::Catalog(Object *catDict) {
   }
   numPages = obj.getInt();
   obj.free();
-  // Chosen: a Count beyond both the number of objects in the table and
+  // A Count beyond both the number of objects in the table and
   // maxDirectPages is cut to the larger of the two, because every page is
   // an object of its own or a dictionary written directly into a Kids
   // array, and a larger Count would only ask for slots (and empty pages)
@@ -65,7 +65,7 @@ Catalog::Catalog(Object *catDict) {
   pagesDict.free();
   visited.clear();
 
-  // Chosen: a page number up to the page count that the tree did not
+  // A page number up to the page count that the tree did not
   // supply is an empty page, because the tools show every number in their
   // range (the text tool still writes the page's separator).
   for (int i = 0; i < numPages; ++i) {
@@ -167,7 +167,7 @@ int Catalog::readPageTree(Dict *pagesDict, PageAttrs *attrs, int start, int dept
       ++start;
     } else if (kid.isDict()) {
       // Any other dictionary is an intermediate node, whatever its Type.
-      // Chosen: a node reached a second time (a Kids entry leading back to
+      // A node reached a second time (a Kids entry leading back to
       // an ancestor, or a shared subtree) and a node nested deeper than
       // maxPageTreeDepth are reported and skipped, because the walk would
       // otherwise repeat or recurse without bound.

@@ -227,7 +227,7 @@ void FlateStream::reset() {
   if (!window) {
     window = (Guchar *)gmalloc(flateWindowSize);
   }
-  // Chosen: a distance reaching back before the first byte of the data
+  // A distance reaching back before the first byte of the data
   // copies zero bytes, because the window holds nothing else there.
   memset(window, 0, flateHistory);
   wr = flateHistory;
@@ -547,7 +547,7 @@ GBool FlateStream::readDynamicCodes() {
         repeat = repeat < 0 ? -1 : repeat + 11;
         value = prev = 0;
       }
-      // Chosen: a repeat that runs past the last length rejects the table,
+      // A repeat that runs past the last length rejects the table,
       // because the header is corrupt and nothing may be written beyond it.
       if (repeat < 0 || i + repeat > total) {
         goto err;

@@ -160,7 +160,7 @@ void Type1FontFile::parse(const char *file, int len) {
   const char *line = file;
   for (int i = 0; line && i < type1MaxHeaderLines && !builtinEncoding; ++i) {
     if (lineStartsWith(line, end, "/FontName")) {
-      // Chosen: only the line's first 255 bytes are looked at, so a longer
+      // Only the line's first 255 bytes are looked at, so a longer
       // name is cut there, because no line is examined beyond that limit.
       copyLine(line, end, buf);
       char *p = strchr(buf + 9, '/');

@@ -67,7 +67,7 @@ GBool Function::init(Object *funcObj) {
     error(-1, "Functions with more than 1 input are unsupported");
     return gFalse;
   }
-  // Chosen: a Domain with fewer than two numbers counts as missing,
+  // A Domain with fewer than two numbers counts as missing,
   // because a function without an input has no sample to select.
   if (m < 1) {
     obj.free();
@@ -113,7 +113,7 @@ GBool Function::init(Object *funcObj) {
   Object elem;
   obj.arrayGet(0, &elem);
   obj.free();
-  // Chosen: a Size below 1 or above maxSampleSize is an illegal value,
+  // A Size below 1 or above maxSampleSize is an illegal value,
   // because there would be no sample to read or the file could demand
   // gigabytes of samples.
   good = elem.isInt() && elem.getInt() >= 1 && elem.getInt() <= maxSampleSize;
@@ -125,7 +125,7 @@ GBool Function::init(Object *funcObj) {
   }
 
   // BitsPerSample.
-  // Chosen: widths outside 1 ... 32 are invalid, because a sample is read
+  // Widths outside 1 ... 32 are invalid, because a sample is read
   // into 32 bits and PDF defines nothing wider.
   good = dict->lookup("BitsPerSample", &obj)->isInt() && obj.getInt() >= 1 &&
          obj.getInt() <= 32;
@@ -176,7 +176,7 @@ void Function::readSamples(Stream *str, int bps) {
   double scale = 1.0 / (double)((1ULL << bps) - 1);
   int count = n * sampleSize[0];
   samples = (double *)gmalloc(count * (int)sizeof(double));
-  // Chosen: samples beyond the end of the stream are 0, because the stream
+  // Samples beyond the end of the stream are 0, because the stream
   // has nothing better to offer and reading stops at its end.
   for (int i = 0; i < count; ++i) {
     samples[i] = 0;
@@ -226,7 +226,7 @@ Function::Function(Function *func) {
 Function::~Function() { gfree(samples); }
 
 void Function::transform(double *in, double *out) {
-  // Chosen: an unusable function gives 0 for every output, because it has
+  // An unusable function gives 0 for every output, because it has
   // no samples to read.
   if (!samples) {
     for (int j = 0; j < n; ++j) {
@@ -236,7 +236,7 @@ void Function::transform(double *in, double *out) {
   }
 
   double width = domain[0][1] - domain[0][0];
-  // Chosen: an empty domain maps every input to the start of the encode
+  // An empty domain maps every input to the start of the encode
   // interval, because the input cannot be placed within it.
   double e = width != 0 ? (in[0] - domain[0][0]) / width * (encode[0][1] - encode[0][0]) +
                               encode[0][0]

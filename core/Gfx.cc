@@ -464,7 +464,7 @@ void Gfx::opSetDash(Object args[], int) {
     for (int i = 0; i < length; ++i) {
       Object elem;
       a->get(i, &elem);
-      // Chosen: a dash element that is not a number counts as 0, because
+      // A dash element that is not a number counts as 0, because
       // a default keeps the rest of the array usable.
       dash[i] = elem.isNum() ? elem.getNum() : 0;
       elem.free();
@@ -1209,7 +1209,7 @@ static void getNumbers(Object *arr, int n, double *v) {
   for (int i = 0; i < n; ++i) {
     Object elem;
     arr->arrayGet(i, &elem);
-    // Chosen: an element that is not a number counts as 0, because a
+    // An element that is not a number counts as 0, because a
     // default keeps the form usable.
     v[i] = elem.isNum() ? elem.getNum() : 0;
     elem.free();

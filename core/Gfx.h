@@ -119,12 +119,12 @@ public:
 
   // Forms nested deeper than this are not run.
   static constexpr int maxFormDepth = 16;
-  // Chosen: "q" saves at most this many states at a time (the page's
+  // "q" saves at most this many states at a time (the page's
   // own and its forms' together); a "q" beyond is ignored together with
   // the "Q" that matches it, because each saved state takes memory and a
   // few bytes of compressed content can hold millions of "q".
   static constexpr int maxSaveDepth = 1 << 16;
-  // Chosen: a page starts at most this many forms from inside other forms
+  // A page starts at most this many forms from inside other forms
   // (refused ones included), and says so once, because forms that each draw
   // others several times multiply the work at every level of nesting (3
   // draws per level and 16 levels: 3^16 runs). Forms drawn by the page's

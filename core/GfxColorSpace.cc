@@ -124,7 +124,7 @@ GfxColorSpace::GfxColorSpace(Object *colorSpace) {
       indexHigh = obj.getInt();
     }
     obj.free();
-    // Chosen: a high index below 0 or above maxIndexHigh makes the space
+    // A high index below 0 or above maxIndexHigh makes the space
     // not ok, because the table would be empty or could be made to demand
     // gigabytes; PDF itself allows at most 255.
     if (ok && (indexHigh < 0 || indexHigh > maxIndexHigh)) {
@@ -240,7 +240,7 @@ void GfxColorSpace::getColor(double *x, GfxColor *color) {
   }
 
   if (indexed) {
-    // Chosen: an index outside 0 ... indexHigh (NaN counts as 0) uses the
+    // An index outside 0 ... indexHigh (NaN counts as 0) uses the
     // nearest entry, because that stays inside the table and keeps the
     // colour of the nearest valid index.
     double v = y[0] + 0.5;
@@ -304,7 +304,7 @@ GfxImageColorMap::GfxImageColorMap(int bits1, Object *decode, GfxColorSpace *col
   }
   ok = gTrue;
 
-  // Chosen: BitsPerComponent outside 1 ... maxBits makes the map not ok,
+  // BitsPerComponent outside 1 ... maxBits makes the map not ok,
   // because the table holds 2^bits entries.
   if (bits < 1 || bits > maxBits) {
     ok = gFalse;
@@ -373,7 +373,7 @@ GfxImageColorMap::GfxImageColorMap(int bits1, Object *decode, GfxColorSpace *col
   // The table has an entry for every byte value too, so that getColor can
   // index it with any sample without a check: values above maxPixel
   // repeat the entry of maxPixel.
-  // Chosen: a sample above maxPixel (an indexed image whose high index is
+  // A sample above maxPixel (an indexed image whose high index is
   // below 2^bits - 1) takes the colour of maxPixel, because that is the
   // nearest entry the image defines.
   lookupEntries = maxPixel + 1 < 256 ? 256 : maxPixel + 1;

@@ -432,7 +432,7 @@ char *GfxFont::readExtFontFile(int *len) {
   if (fseek(f, 0, SEEK_END) == 0) {
     size = ftell(f);
   }
-  // Chosen: a length that cannot be taken counts as 0 and one beyond the
+  // A length that cannot be taken counts as 0 and one beyond the
   // 32-bit range is cut to it, because buffers are sized by int.
   if (size < 0) {
     size = 0;

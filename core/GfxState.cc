@@ -63,7 +63,7 @@ GBool GfxSubpath::grow(int k) {
   if (n + k <= size) {
     return gTrue;
   }
-  // Chosen: once the arrays would pass what a 32-bit allocation size can
+  // Once the arrays would pass what a 32-bit allocation size can
   // hold, further points are dropped, because the allocator takes int sizes.
   if (size > INT_MAX / (int)sizeof(double) - pathGrowStep) {
     return gFalse;
@@ -148,7 +148,7 @@ void GfxPath::moveTo(double x, double y) {
 GBool GfxPath::prepareSegment() {
   if (justMoved) {
     if (n >= size) {
-      // Chosen: the subpath list stops growing where a 32-bit allocation
+      // The subpath list stops growing where a 32-bit allocation
       // size ends; the segment is dropped, because the allocator takes int sizes.
       if (size > INT_MAX / (int)sizeof(GfxSubpath *) - pathGrowStep) {
         return gFalse;
@@ -159,7 +159,7 @@ GBool GfxPath::prepareSegment() {
     subpaths[n++] = new GfxSubpath(firstX, firstY);
     justMoved = gFalse;
   }
-  // Chosen: a segment without any current point is dropped, because there
+  // A segment without any current point is dropped, because there
   // is no point for it to start from; the interpreter never asks for one.
   return n > 0;
 }
@@ -177,7 +177,7 @@ void GfxPath::curveTo(double x1, double y1, double x2, double y2, double x3, dou
 }
 
 void GfxPath::close() {
-  // Chosen: closing a path without subpaths does nothing, because there is
+  // Closing a path without subpaths does nothing, because there is
   // no point to close back to.
   if (n > 0) {
     subpaths[n - 1]->close();
@@ -412,7 +412,7 @@ void GfxState::setLineDash(double *dash, int length, double start) {
 }
 
 void GfxState::closePath() {
-  // Chosen: without a subpath the path and the current point stay as they
+  // Without a subpath the path and the current point stay as they
   // are, because there is nothing to close.
   if (path->isPath()) {
     path->close();

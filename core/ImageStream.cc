@@ -7,7 +7,7 @@
 
 #include "gmem.h"
 
-// Chosen: a row is unpacked in pieces of at most this many pixels, because
+// A row is unpacked in pieces of at most this many pixels, because
 // the width comes from the file and a buffer for a whole row could be huge;
 // the pieces start on byte boundaries, so the samples are the same.
 static const int maxPiecePixels = 8192;
@@ -15,7 +15,7 @@ static const int maxPiecePixels = 8192;
 ImageStream::ImageStream(Stream *strA, int widthA, int nCompsA, int nBitsA)
     : str(strA), width(widthA), nComps(nCompsA), nBits(nBitsA), nVals(0), imgLine(nullptr),
       lineSize(0), lineVals(0), imgIdx(0), rowLeft(0) {
-  // Chosen: with no width, no components, more than 32 components or a
+  // With no width, no components, more than 32 components or a
   // sample size outside 1-16 bits nothing is read and every component is
   // 0xFF, because no row can be unpacked from such parameters.
   if (width < 1 || nComps < 1 || nComps > 32 || nBits < 1 || nBits > 16) {

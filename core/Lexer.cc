@@ -132,7 +132,7 @@ void Lexer::openCurrent() {
       curStream->reset();
       return;
     }
-    // Chosen: an element that is not a stream is skipped, because reading it
+    // An element that is not a stream is skipped, because reading it
     // as one would crash; content-stream callers report such elements.
     curStr.free();
     ++strPtr;

@@ -90,7 +90,7 @@ static void parseLine(char *line) {
       --end;
     }
     *end = '\0';
-    // Chosen: a mapped name of spaces only counts as missing, because
+    // A mapped name of spaces only counts as missing, because
     // nothing is left of it once the spaces are removed.
     if (*rest) {
       addDevFontMap(pdfName, rest);

@@ -4,7 +4,7 @@
 
 #include "Error.h"
 
-// Chosen: arrays and dictionaries nested deeper than 200 levels are reported
+// Arrays and dictionaries nested deeper than 200 levels are reported
 // and skipped to their balancing close as one error object, because every
 // level recurses and the input sets no limit.
 static const int maxNestingDepth = 200;
@@ -127,7 +127,7 @@ Stream *Parser::makeStream(Object *dict) {
   lexer->skipToNextLine();
   Stream *cur = lexer->getStream();
   // The data is read from the file itself, so the current stream must be a
-  // FileStream. Chosen: over any other stream (a decoded content stream) no
+  // FileStream. Over any other stream (a decoded content stream) no
   // stream object is made, because its position is not a file offset.
   if (!cur || cur->getKind() != filterNone || !cur->getFile()) {
     return nullptr;
@@ -136,7 +136,7 @@ Stream *Parser::makeStream(Object *dict) {
 
   Object obj;
   dict->dictLookup("Length", &obj);
-  // Chosen: a negative Length is bad like a missing one, because -1 would
+  // A negative Length is bad like a missing one, because -1 would
   // mean "to the end of the file" to the FileStream.
   if (!obj.isInt() || obj.getInt() < 0) {
     error(getPos(), "Bad 'Length' attribute in stream");

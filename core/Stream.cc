@@ -144,7 +144,7 @@ GBool FileStream::checkHeader() {
   start += i;
   char version[1025];
   int n = 0;
-  // Chosen: the version token also ends where the file's data ends, because
+  // The version token also ends where the file's data ends, because
   // the 0xFF filler behind a header at the very end is not part of the file.
   for (int j = i + 5; j < dataLen; ++j) {
     char c = hdrBuf[j];

@@ -11,7 +11,7 @@
 #include "Error.h"
 #include "gmem.h"
 
-// Chosen: a row of more than 16 MiB is refused, because Columns, Colors and
+// A row of more than 16 MiB is refused, because Columns, Colors and
 // BitsPerComponent come from the file and no real image needs such rows.
 static const long long maxRowLen = 1LL << 24;
 

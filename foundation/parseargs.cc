@@ -13,7 +13,7 @@ static ArgSpec *findArg(ArgSpec *table, const char *arg) {
   return nullptr;
 }
 
-// Chosen: only the *argc entries are moved (a terminating null after them is
+// Only the *argc entries are moved (a terminating null after them is
 // not touched), because a caller's vector need not have one.
 static void removeArgs(int *argc, char *argv[], int i, int n) {
   for (int j = i + n; j < *argc; ++j) {
@@ -47,7 +47,7 @@ static GBool grabArg(ArgSpec *arg, int i, int *argc, char *argv[]) {
     break;
   case optString:
     if (i + 1 < *argc) {
-      // Chosen: a record of size 0 has no room even for the terminator, so
+      // A record of size 0 has no room even for the terminator, so
       // the value is consumed but nothing is stored.
       if (arg->size > 0) {
         char *dst = (char *)arg->value;

@@ -442,7 +442,7 @@ TextString::~TextString() {
 }
 
 // The most bytes a run holds.
-// Chosen: 2^26 (characters beyond it are dropped, runs that would exceed it
+// It is 2^26 (characters beyond it are dropped, runs that would exceed it
 // are not merged), because the right-edge array must stay well within the
 // int sizes of gmalloc.
 #define maxRunBytes (1 << 26)
@@ -554,7 +554,7 @@ void TextPage::resetConversions() {
 }
 
 void TextPage::beginString(GfxState *state, GString * /*s*/, GBool hexNames) {
-  // Chosen: a run still open is finished first, because its characters
+  // A run still open is finished first, because its characters
   // would otherwise be lost.
   endString();
   current = new TextString(state, hexNames);
@@ -573,7 +573,7 @@ void TextPage::prepareChar(GfxState *state, double x, double y, double dx,
   *w = ctm[0] * dx2 + ctm[2] * dy2;
   *h = ctm[1] * dx2 + ctm[3] * dy2;
   if (!current) {
-    // Chosen: a character outside beginString/endString starts a run of its
+    // A character outside beginString/endString starts a run of its
     // own, because there is nothing else to add it to.
     current = new TextString(state, gFalse);
     return;
@@ -628,7 +628,7 @@ GBool TextPage::goesBefore(const TextString *s, const TextString *p) {
 }
 
 // The most runs a page keeps.
-// Chosen: 2^14 (later runs of the page are dropped), because placing a run
+// It is 2^14 (later runs of the page are dropped), because placing a run
 // out of order and laying out the columns both compare pairs of runs, so
 // the work grows with the square of their number. The bound is high enough
 // for pages that place every character on its own: such runs merge into
@@ -721,13 +721,13 @@ void TextPage::coalesce() {
 }
 
 // The largest column a run is set at.
-// Chosen: 4096, because runs that each stand to the right of the one
+// It is 4096, because runs that each stand to the right of the one
 // before would otherwise push the column, and the spaces written on every
 // line, up with their number.
 #define maxColumn 4096
 
 // The most blank lines written between two output lines.
-// Chosen: at most 1000, because a run of a tiny (or zero) font size would
+// At most 1000, because a run of a tiny (or zero) font size would
 // otherwise turn a page's height into an unbounded number of newlines.
 #define maxBlankLines 1000
 

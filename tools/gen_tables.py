@@ -740,7 +740,7 @@ def out_cmaps(root, encs, notice, cmapdir):
     o.append('')
     o.append('#include "GfxFont.h"')
     o.append('')
-    o.append('// Chosen: a two-byte code that a CMap leaves out maps on from the range')
+    o.append('// A two-byte code that a CMap leaves out maps on from the range')
     o.append('// before it, because a range list cannot send a gap to one CID.')
     o.append('// Mappings beyond CID %d (the end of Adobe-Japan1-2) are left out.' % LAST_CID)
     o.append('')
