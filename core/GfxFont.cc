@@ -62,19 +62,23 @@ static FontFormat formatOfName(const Object *obj) {
 }
 
 // The font's /ToUnicode stream read as a map, or null when there is none.
+// Every page builds its fonts afresh, so a map read without any message is
+// kept in the open document's cache; a font that takes it from there
+// behaves exactly as if it had read it.
 static ToUnicodeMap *readToUnicode(Dict *fontDict) {
   Object obj1, obj2;
   ToUnicodeMap *map = nullptr;
   fontDict->lookupNF("ToUnicode", &obj1);
-  if (obj1.isRef() && (map = ToUnicodeMap::findCached(obj1.getRef()))) {
+  GfxFontCache *cache = obj1.isRef() && xref ? xref->getFontCache() : nullptr;
+  if (cache && (map = cache->findToUnicode(obj1.getRef()))) {
     obj1.free();
     return map;
   }
   if (obj1.fetch(&obj2)->isStream()) {
     const long errCountBefore = errCount;
     map = ToUnicodeMap::parse(obj2.getStream());
-    if (obj1.isRef() && errCount == errCountBefore) {
-      ToUnicodeMap::addCached(obj1.getRef(), map);
+    if (cache && errCount == errCountBefore) {
+      cache->addToUnicode(obj1.getRef(), map);
     }
   }
   obj2.free();
@@ -991,6 +995,9 @@ GfxFontCache::~GfxFontCache() {
       p.second.encoding->decRefCnt();
     }
   }
+  for (auto &m : toUnicodeMaps) {
+    m.second->decRefCnt();
+  }
 }
 
 const GfxFont *GfxFontCache::findFont(Ref ref) const {
@@ -1018,4 +1025,22 @@ void GfxFontCache::addProgram(Ref ref, FontFormat type, const char *name,
     return;
   }
   programs[key] = Program{name ? new GString(name) : nullptr, encoding ? encoding->incRefCnt() : nullptr};
+}
+
+ToUnicodeMap *GfxFontCache::findToUnicode(Ref ref) const {
+  auto it = toUnicodeMaps.find(Key{ref.num, ref.gen, formatUnknown});
+  if (it == toUnicodeMaps.end()) {
+    return nullptr;
+  }
+  it->second->incRefCnt();
+  return it->second;
+}
+
+void GfxFontCache::addToUnicode(Ref ref, ToUnicodeMap *map) {
+  Key key{ref.num, ref.gen, formatUnknown};
+  if ((int)toUnicodeMaps.size() >= maxToUnicodeMaps || toUnicodeMaps.count(key)) {
+    return;
+  }
+  map->incRefCnt();
+  toUnicodeMaps[key] = map;
 }

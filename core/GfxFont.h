@@ -292,13 +292,14 @@ private:
 // GfxFontCache
 
 // What the fonts of one document gave when they were built: the fonts by
-// reference, and the names and built-in encodings of their embedded
-// programs. Every page builds the fonts of its resources afresh, and
-// fetching, inflating and building them again for each page would take most
-// of the run. Only what was built without any message is kept, so that a
-// page which takes it from here behaves exactly as if it had built it
-// itself. Owned by the document's cross-reference table
-// (XRef::getFontCache); lookups are hashed.
+// reference, the names and built-in encodings of their embedded programs,
+// and their ToUnicode maps by stream object (which serve also the fonts that
+// are not kept, such as a Type 0 font whose collection is reported). Every
+// page builds the fonts of its resources afresh, and fetching, inflating and
+// building them again for each page would take most of the run. Only what
+// was built or read without any message is kept, so that a page which takes
+// it from here behaves exactly as if it had built it itself. Owned by the
+// document's cross-reference table (XRef::getFontCache); lookups are hashed.
 class GfxFontCache {
 public:
   // At most this many fonts and programs are kept per document (the others
@@ -306,6 +307,9 @@ public:
   // kilobytes.
   static constexpr int maxFonts = 256;
   static constexpr int maxPrograms = 128;
+  // At most this many ToUnicode maps are kept per document (the others are
+  // read again for every page); a document rarely has more fonts than that.
+  static constexpr int maxToUnicodeMaps = 128;
 
   // What an embedded program gave; either may be null.
   struct Program {
@@ -329,6 +333,13 @@ public:
   // maxPrograms are kept.
   void addProgram(Ref ref, FontFormat type, const char *name, const FontEncoding *encoding);
 
+  // The ToUnicode map read from the stream object ref (a new reference), or
+  // null.
+  ToUnicodeMap *findToUnicode(Ref ref) const;
+  // Keeps a reference to map, read from ref; nothing once maxToUnicodeMaps
+  // are kept.
+  void addToUnicode(Ref ref, ToUnicodeMap *map);
+
 private:
   struct Key {
     int num, gen, type;
@@ -344,6 +355,7 @@ private:
 
   std::unordered_map<Key, GfxFont *, KeyHash> fonts;      // owned
   std::unordered_map<Key, Program, KeyHash> programs;     // owned
+  std::unordered_map<Key, ToUnicodeMap *, KeyHash> toUnicodeMaps;  // a reference each
 };
 
 #endif

@@ -10,7 +10,6 @@
 
 #include "Error.h"
 #include "Stream.h"
-#include "XRef.h"
 
 // The most bytes of a CMap stream that are read: far more than a map of
 // every 16-bit code takes, and the limit keeps a runaway stream from
@@ -28,10 +27,6 @@
 
 // The largest Unicode code point.
 #define maxCodePoint 0x10FFFF
-
-// The most maps kept per document for the fonts of later pages (others are
-// read again for every page); a document rarely has more fonts than that.
-#define maxCachedMaps 128
 
 //------------------------------------------------------------------------
 // Tokens
@@ -635,74 +630,3 @@ int ToUnicodeMap::getCodeLen(int b) const {
   }
   return 0;
 }
-
-//------------------------------------------------------------------------
-// The maps of the open document, by stream object: every page builds its
-// fonts afresh, and a Type 0 font whose collection is reported is built
-// again for each page. Only a map read without any message is kept, so that
-// a font that takes it from here behaves exactly as if it had read it.
-
-namespace {
-
-class ToUnicodeCache {
-public:
-  ToUnicodeCache() : serial(0), n(0) {}
-  ~ToUnicodeCache() { clear(); }
-  ToUnicodeCache(const ToUnicodeCache &) = delete;
-  ToUnicodeCache &operator=(const ToUnicodeCache &) = delete;
-
-  ToUnicodeMap *find(Ref ref) {
-    if (!xref || xref->getSerial() != serial) {
-      return nullptr;
-    }
-    for (int i = 0; i < n; ++i) {
-      if (refs[i].num == ref.num && refs[i].gen == ref.gen) {
-        return maps[i];
-      }
-    }
-    return nullptr;
-  }
-
-  void add(Ref ref, ToUnicodeMap *map) {
-    if (!xref) {
-      return;
-    }
-    if (xref->getSerial() != serial) {
-      clear();
-      serial = xref->getSerial();
-    }
-    if (n == maxCachedMaps) {
-      return;
-    }
-    map->incRefCnt();
-    refs[n] = ref;
-    maps[n++] = map;
-  }
-
-private:
-  void clear() {
-    for (int i = 0; i < n; ++i) {
-      maps[i]->decRefCnt();
-    }
-    n = 0;
-  }
-
-  long long serial;  // of the document whose maps are kept
-  int n;
-  Ref refs[maxCachedMaps];
-  ToUnicodeMap *maps[maxCachedMaps];
-};
-
-ToUnicodeCache toUnicodeCache;
-
-}  // namespace
-
-ToUnicodeMap *ToUnicodeMap::findCached(Ref ref) {
-  ToUnicodeMap *map = toUnicodeCache.find(ref);
-  if (map) {
-    map->incRefCnt();
-  }
-  return map;
-}
-
-void ToUnicodeMap::addCached(Ref ref, ToUnicodeMap *map) { toUnicodeCache.add(ref, map); }

@@ -27,13 +27,6 @@ public:
   // The same over bytes in memory.
   static ToUnicodeMap *parse(const char *data, int len);
 
-  // The map read from the stream object ref of the open document, when it
-  // was read before without any message (a new reference), or null.
-  static ToUnicodeMap *findCached(Ref ref);
-  // Keeps a reference to map, read from ref without any message, for the
-  // rest of the open document.
-  static void addCached(Ref ref, ToUnicodeMap *map);
-
   void incRefCnt() { ++refCnt; }
   // Deletes the map with its last reference.
   void decRefCnt();

@@ -177,8 +177,6 @@ XRef::XRef(FileStream *str)
     : file(str->getFile()), start(str->getStart()), entries(nullptr), size(0), rootNum(-1),
       rootGen(-1), ok(gTrue), fileLength(0), fetchDepth(0), nestedFetches(0),
       xrefStmEntriesLeft(maxXRefStmEntries), objStmUses(0), fontCache(nullptr) {
-  static long long lastSerial = 0;
-  serial = ++lastSerial;
   // Nothing parsed while the table is built may resolve references.
   XRef *oldXref = xref;
   xref = nullptr;

@@ -61,9 +61,6 @@ public:
   int getRootGen() const { return rootGen; }
   // The trailer that was used (not a dictionary if none could be read).
   Object *getTrailerDict() { return &trailerDict; }
-  // A number that no other table of the run has, for caches of what was
-  // read through this table (an address may be reused by a later table).
-  long long getSerial() const { return serial; }
   // What the fonts of this document gave when they were built (GfxFont.h);
   // made on first use, deleted with the table.
   GfxFontCache *getFontCache();
@@ -119,7 +116,6 @@ private:
   std::vector<ObjStm> objStms;  // the most recently used decoded object streams
   long long objStmUses;
   long long objStmBytesLeft;  // of the per-document decode budget
-  long long serial;
   GfxFontCache *fontCache;  // owned, null until first used
 };
 
