@@ -46,19 +46,6 @@ static std::vector<std::string> usageOptions(const std::string &usage) {
 }
 
 // A program found on PATH, or empty.
-static std::string findOnPath(const std::string &name) {
-  const char *path = getenv("PATH");
-  std::istringstream dirs(path ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    std::string p = (dir.empty() ? "." : dir) + "/" + name;
-    if (access(p.c_str(), X_OK) == 0) {
-      return p;
-    }
-  }
-  return "";
-}
-
 struct ToolPage {
   const char *name;
   const char *program;
@@ -89,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Tools, ManualPageTest, testing::ValuesIn(toolPages),
                          [](const auto &i) { return std::string(i.param.name); });
 
 TEST(ManualPage, EveryPageRendersWithoutWarnings) {
-  std::string groff = findOnPath("groff");
+  std::string groff = findProgram("groff");
   if (groff.empty()) {
     GTEST_SKIP() << "groff is not installed: the manual pages were not rendered";
   }
@@ -122,7 +109,7 @@ static void listFiles(const std::string &root, const std::string &rel, std::set<
 }
 
 TEST(Install, PutsProgramsAndManualPagesUnderDestdirAndPrefix) {
-  std::string cmake = findOnPath("cmake");
+  std::string cmake = findProgram("cmake");
   ASSERT_FALSE(cmake.empty());
   TempDir dest;
   RunOptions opts;
@@ -163,7 +150,7 @@ static void pathWithout(const TempDir &dir, const std::set<std::string> &hidden)
 }
 
 TEST(Prerequisites, DryRunNamesOnlyWhatIsMissing) {
-  std::string sh = findOnPath("sh");
+  std::string sh = findProgram("sh");
   ASSERT_FALSE(sh.empty());
   std::string script = std::string(SOURCE_DIR) + "/tools/prereqs.sh";
 
