@@ -722,33 +722,31 @@ struct ScanItem {
 
 // "num gen obj" at the start of p (anything may follow); *rest points
 // after "obj".
+// An unsigned number at *p followed by white space: stores its value in *v
+// and moves *p past both.
+static GBool scanNumAndWhite(const char **p, int *v) {
+  const char *q = *p;
+  if (!isDigit(*q)) {
+    return gFalse;
+  }
+  *v = textToInt(q);
+  do {
+    ++q;
+  } while (isDigit(*q));
+  if (!isWhite((unsigned char)*q)) {
+    return gFalse;
+  }
+  do {
+    ++q;
+  } while (isWhite((unsigned char)*q));
+  *p = q;
+  return gTrue;
+}
+
 GBool parseObjHeader(const char *p, int *num, int *gen, const char **rest) {
-  if (!isDigit(*p)) {
+  if (!scanNumAndWhite(&p, num) || !scanNumAndWhite(&p, gen)) {
     return gFalse;
   }
-  *num = textToInt(p);
-  do {
-    ++p;
-  } while (isDigit(*p));
-  if (!isWhite((unsigned char)*p)) {
-    return gFalse;
-  }
-  do {
-    ++p;
-  } while (isWhite((unsigned char)*p));
-  if (!isDigit(*p)) {
-    return gFalse;
-  }
-  *gen = textToInt(p);
-  do {
-    ++p;
-  } while (isDigit(*p));
-  if (!isWhite((unsigned char)*p)) {
-    return gFalse;
-  }
-  do {
-    ++p;
-  } while (isWhite((unsigned char)*p));
   if (strncmp(p, "obj", 3)) {
     return gFalse;
   }
