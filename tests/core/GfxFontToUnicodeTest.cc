@@ -9,6 +9,7 @@
 #include "GfxFont.h"
 #include "Params.h"
 #include "ToUnicodeMap.h"
+#include "support/EncodingGuard.h"
 #include "support/ErrorCapture.h"
 #include "support/PdfObjects.h"
 
@@ -20,16 +21,6 @@ static const char *const identityUCS =
     "2 beginbfchar <0003> <0041> <0024> <00E9> endbfchar\n"
     "1 beginbfrange <0100> <0102> <4E00> endbfrange\n"
     "endcmap CMapName currentdict /CMap defineresource pop end end\n";
-
-// The text encoding for the life of a test.
-class EncodingGuard {
-public:
-  explicit EncodingGuard(TextEncoding enc) : saved(textEncoding) { textEncoding = enc; }
-  ~EncodingGuard() { textEncoding = saved; }
-
-private:
-  TextEncoding saved;
-};
 
 // A font built from dictText, with toUnicodeData (unless null) as its
 // /ToUnicode stream.

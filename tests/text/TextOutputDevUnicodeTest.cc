@@ -11,21 +11,12 @@
 #include "GfxFont.h"
 #include "Params.h"
 #include "TextOutputDev.h"
+#include "support/EncodingGuard.h"
 #include "support/ErrorCapture.h"
 #include "support/PdfObjects.h"
 #include "text/TextTestFont.h"
 
 namespace {
-
-// The text encoding for the life of a test.
-class EncodingGuard {
-public:
-  explicit EncodingGuard(TextEncoding enc) : saved(textEncoding) { textEncoding = enc; }
-  ~EncodingGuard() { textEncoding = saved; }
-
-private:
-  TextEncoding saved;
-};
 
 // A font from dictText with toUnicode (unless null) as its /ToUnicode.
 static GfxFont *makeFont(const std::string &dictText, const char *toUnicode) {
