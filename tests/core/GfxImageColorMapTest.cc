@@ -10,12 +10,11 @@
 
 namespace {
 
-// The map over a colour space written as text; decode "" means none.
-static GfxImageColorMap *makeMap(int bits, const char *decode, const char *space) {
-  Object csObj, decodeObj;
-  parseObj(space, &csObj);
-  GfxColorSpace *cs = new GfxColorSpace(&csObj);
-  csObj.free();
+// The map over the colour space csObj (freed here); decode "" means none.
+static GfxImageColorMap *makeMapOver(int bits, const char *decode, Object *csObj) {
+  Object decodeObj;
+  GfxColorSpace *cs = new GfxColorSpace(csObj);
+  csObj->free();
   if (*decode) {
     parseObj(decode, &decodeObj);
   } else {
@@ -24,6 +23,13 @@ static GfxImageColorMap *makeMap(int bits, const char *decode, const char *space
   GfxImageColorMap *map = new GfxImageColorMap(bits, &decodeObj, cs);
   decodeObj.free();
   return map;
+}
+
+// The map over a colour space written as text; decode "" means none.
+static GfxImageColorMap *makeMap(int bits, const char *decode, const char *space) {
+  Object csObj;
+  parseObj(space, &csObj);
+  return makeMapOver(bits, decode, &csObj);
 }
 
 struct PixelCase {
@@ -163,19 +169,10 @@ static const std::string cmykRampData("\x00\x00\x00\x00\xff\xff\xff\xff", 8);
 // The map over space (text) with the function (dict, data) appended.
 static GfxImageColorMap *makeTintMap(int bits, const char *decode, const char *space,
                                      const char *funcDict, const std::string &funcData) {
-  Object csObj, func, decodeObj;
+  Object csObj, func;
   parseObj(space, &csObj);
   csObj.arrayAdd(makeStream(funcDict, funcData, &func));
-  GfxColorSpace *cs = new GfxColorSpace(&csObj);
-  csObj.free();
-  if (*decode) {
-    parseObj(decode, &decodeObj);
-  } else {
-    decodeObj.initNull();
-  }
-  GfxImageColorMap *map = new GfxImageColorMap(bits, &decodeObj, cs);
-  decodeObj.free();
-  return map;
+  return makeMapOver(bits, decode, &csObj);
 }
 
 struct TintCase {
