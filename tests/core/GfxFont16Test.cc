@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "GfxFont.h"
+#include "support/DecodeCID.h"
 #include "support/PdfObjects.h"
 #include "support/ErrorCapture.h"
 
@@ -39,23 +40,7 @@ std::string type0(const std::string &descEntries, const std::string &encoding = 
 
 // Decodes one code as the interpreter does; *n gets the bytes consumed.
 int decode(const GfxFontEncoding16 *enc, const std::string &s, int *n) {
-  int b0 = (unsigned char)s[0];
-  if (enc->codeLen[b0] == 1) {
-    *n = 1;
-    return enc->map1[b0];
-  }
-  *n = 2;
-  int code = b0 * 256 + (unsigned char)s[1];
-  int lo = 0, hi = enc->map2Len;
-  while (hi - lo > 1) {
-    int mid = (lo + hi) / 2;
-    if (code < enc->map2[2 * mid]) {
-      hi = mid;
-    } else {
-      lo = mid;
-    }
-  }
-  return enc->map2[2 * lo + 1] + (code - enc->map2[2 * lo]);
+  return decodeCID(enc, (unsigned char)s[0], s.size() > 1 ? (unsigned char)s[1] : 0, n);
 }
 
 const GfxFontEncoding16 *cmap(const char *name) {

@@ -9,6 +9,7 @@
 #include "GfxFont.h"
 #include "Params.h"
 #include "ToUnicodeMap.h"
+#include "support/DecodeCID.h"
 #include "support/EncodingGuard.h"
 #include "support/ErrorCapture.h"
 #include "support/PdfObjects.h"
@@ -60,23 +61,6 @@ static std::string type0(const char *registry, const char *ordering, const char 
 static const char *const simpleFont =
     "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Sans /FirstChar 32 /LastChar 40 "
     "/Widths [ 278 278 278 278 278 278 278 278 278 ] >>";
-
-static int decodeCID(const GfxFontEncoding16 *enc, int b0, int b1) {
-  if (enc->codeLen[b0] != 2) {
-    return enc->map1[b0];
-  }
-  int code = b0 * 256 + b1;
-  int lo = 0, hi = enc->map2Len;
-  while (hi - lo > 1) {
-    int mid = (lo + hi) / 2;
-    if (code < enc->map2[2 * mid]) {
-      hi = mid;
-    } else {
-      lo = mid;
-    }
-  }
-  return enc->map2[2 * lo + 1] + (code - enc->map2[2 * lo]);
-}
 
 static std::vector<Guint> lookup(GfxFont *font, Guint code) {
   Guint u[maxUnicodeLen];
