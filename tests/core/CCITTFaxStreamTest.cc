@@ -11,6 +11,7 @@
 #include "Parser.h"
 #include "support/ErrorCapture.h"
 #include "support/MemStream.h"
+#include "support/PdfObjects.h"
 #include "support/TempFile.h"
 
 namespace {
@@ -119,17 +120,6 @@ std::string decode(const std::string &data, const Params &p) {
   return out;
 }
 
-// A stream with the dictionary dictText over data (positions from 500),
-// its filters added.
-Stream *filtered(const std::string &dictText, const std::string &data) {
-  Parser parser(new Lexer(new MemStream(dictText)));
-  Object dict;
-  parser.getObj(&dict);
-  EXPECT_TRUE(dict.isDict());
-  Stream *base = new MemStream(data, 500, &dict);
-  return base->addFilters(&dict);
-}
-
 // ---- Data from libtiff's encoders ----
 
 struct FixtureCase {
@@ -195,20 +185,20 @@ TEST(CCITTFaxStream, FilterChainReadsParametersAndDefaults) {
   Bitmap odd = readPbm("odd.pbm");
   ErrorCapture errors;
   // The defaults (K 0, Columns 1728) fit the one-dimensional page.
-  Stream *str = filtered("<< /Filter /CCITTFaxDecode >>", fixture("page-g3.bin"));
+  Stream *str = makeFilteredStream("<< /Filter /CCITTFaxDecode >>", fixture("page-g3.bin"));
   EXPECT_EQ(str->getKind(), filterCCITTFax);
   EXPECT_EQ(decodeAll(str), expected(page, false));
   delete str;
-  str = filtered("<< /Filter [/CCF] /DecodeParms [<< /K -1 /Columns 203 /BlackIs1 true >>] >>",
+  str = makeFilteredStream("<< /Filter [/CCF] /DecodeParms [<< /K -1 /Columns 203 /BlackIs1 true >>] >>",
                  fixture("odd-g4.bin"));
   EXPECT_EQ(decodeAll(str), expected(odd, true));
   delete str;
-  str = filtered("<< /Filter /CCF /DP << /K 1 /Columns 203 /Rows 3 /EndOfBlock false >> >>",
+  str = makeFilteredStream("<< /Filter /CCF /DP << /K 1 /Columns 203 /Rows 3 /EndOfBlock false >> >>",
                  fixture("odd-g3-2d.bin"));
   EXPECT_EQ(decodeAll(str), expected(odd, false, 3));
   delete str;
   // Parameters of the wrong type keep their defaults.
-  str = filtered("<< /Filter /CCF /DecodeParms << /Columns 2000.0 /K (x) /BlackIs1 1 >> >>",
+  str = makeFilteredStream("<< /Filter /CCF /DecodeParms << /Columns 2000.0 /K (x) /BlackIs1 1 >> >>",
                  fixture("page-g3.bin"));
   EXPECT_EQ(decodeAll(str), expected(page, false));
   delete str;

@@ -9,6 +9,7 @@
 #include "Parser.h"
 #include "support/ErrorCapture.h"
 #include "support/MemStream.h"
+#include "support/PdfObjects.h"
 #include "support/TempFile.h"
 
 // A temporary file opened for reading, closed at the end of the test.
@@ -174,17 +175,6 @@ INSTANTIATE_TEST_SUITE_P(FileStream, FileStreamHeader, testing::ValuesIn(headerC
 
 // ---- Filter chains ----
 
-// A stream whose dictionary is parsed from dictText, over the bytes data
-// (reported positions start at 500), with its filters added.
-static Stream *filtered(const std::string &dictText, const std::string &data) {
-  Parser parser(new Lexer(new MemStream(dictText)));
-  Object dict;
-  parser.getObj(&dict);
-  EXPECT_TRUE(dict.isDict());
-  Stream *base = new MemStream(data, 500, &dict);
-  return base->addFilters(&dict);
-}
-
 struct FilterCase {
   const char *name;
   std::string dict;
@@ -210,7 +200,7 @@ class StreamFilters : public testing::TestWithParam<FilterCase> {};
 TEST_P(StreamFilters, Chain) {
   const FilterCase &c = GetParam();
   ErrorCapture errors;
-  Stream *str = filtered(c.dict, "abc");
+  Stream *str = makeFilteredStream(c.dict, "abc");
   EXPECT_EQ(decodeAll(str), c.data);
   EXPECT_EQ(errors.lines(), c.errors);
   delete str;  // the whole chain, down to the MemStream
@@ -237,10 +227,10 @@ TEST(Stream, FilterNamesAndAbbreviationsAreKnown) {
 
 TEST(Stream, FlateFilterIsFlateKindWithParametersOfAnyType) {
   ErrorCapture errors;
-  Stream *str = filtered("<< /Filter [/Fl] /DecodeParms [<< /Predictor 1.0 /Columns (x) >>] >>", "");
+  Stream *str = makeFilteredStream("<< /Filter [/Fl] /DecodeParms [<< /Predictor 1.0 /Columns (x) >>] >>", "");
   EXPECT_EQ(str->getKind(), filterFlate);
   delete str;
-  str = filtered("<< /Filter /FlateDecode /DP << /Colors 1 >> >>", "");
+  str = makeFilteredStream("<< /Filter /FlateDecode /DP << /Colors 1 >> >>", "");
   EXPECT_EQ(str->getKind(), filterFlate);
   delete str;
   EXPECT_TRUE(errors.lines().empty());

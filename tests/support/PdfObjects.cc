@@ -1,5 +1,7 @@
 #include "support/PdfObjects.h"
 
+#include <gtest/gtest.h>
+
 #include "Lexer.h"
 #include "Parser.h"
 #include "support/MemStream.h"
@@ -14,4 +16,12 @@ Object *makeStream(const std::string &dictText, const std::string &data, Object 
   Object dict;
   parseObj(dictText, &dict);
   return obj->initStream(new MemStream(data, 0, &dict));
+}
+
+Stream *makeFilteredStream(const std::string &dictText, const std::string &data) {
+  Object dict;
+  parseObj(dictText, &dict);
+  EXPECT_TRUE(dict.isDict());
+  Stream *base = new MemStream(data, 500, &dict);
+  return base->addFilters(&dict);
 }
