@@ -184,3 +184,29 @@ TEST(GfxFontToUnicode, BrokenMapOfSimpleFontIsReported) {
 }
 
 }  // namespace
+
+// The document's cache hands out the map it keeps (a reference of its own)
+// and keeps no more than its bound.
+TEST(GfxFontCache, KeepsToUnicodeMapsUpToItsBound) {
+  GfxFontCache cache;
+  const char cmap[] = "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                      "1 beginbfchar <41> <0061> endbfchar\n";
+  Ref first = {10, 0};
+  EXPECT_EQ(cache.findToUnicode(first), nullptr);
+  for (int i = 0; i <= GfxFontCache::maxToUnicodeMaps; ++i) {
+    ToUnicodeMap *map = ToUnicodeMap::parse(cmap, (int)sizeof(cmap) - 1);
+    cache.addToUnicode(Ref{10 + i, 0}, map);
+    map->decRefCnt();
+  }
+  ToUnicodeMap *kept = cache.findToUnicode(first);
+  ASSERT_NE(kept, nullptr);
+  Guint u[maxUnicodeLen];
+  ASSERT_EQ(kept->mapToUnicode(0x41, u), 1);
+  EXPECT_EQ(u[0], 0x61u);
+  kept->decRefCnt();
+  EXPECT_EQ(cache.findToUnicode(Ref{10, 1}), nullptr);
+  ToUnicodeMap *last = cache.findToUnicode(Ref{10 + GfxFontCache::maxToUnicodeMaps - 1, 0});
+  ASSERT_NE(last, nullptr);
+  last->decRefCnt();
+  EXPECT_EQ(cache.findToUnicode(Ref{10 + GfxFontCache::maxToUnicodeMaps, 0}), nullptr);
+}
