@@ -275,11 +275,17 @@ GString *Lexer::appendToken(GString *s, int n) {
   return s->append(tokBuf, n);
 }
 
-// Strings have no length limit: bytes gather in tokBuf and move to the
-// GString a buffer at a time.
+// The most bytes one string token keeps: 64 MiB. Later bytes of the string
+// are read (so that the token still ends where it should) but dropped, with
+// one message; the string and each copy of it stay well within the int
+// sizes of the memory functions.
+static const int maxStringBytes = 64 << 20;
+
+// Bytes gather in tokBuf and move to the GString a buffer at a time.
 Object *Lexer::getString(Object *obj) {
   GString *s = nullptr;  // made when tokBuf first fills
   int n = 0;
+  int kept = 0;  // bytes stored so far, tokBuf included
   int depth = 1;
   GBool done = gFalse;
   while (!done) {
@@ -351,7 +357,7 @@ Object *Lexer::getString(Object *obj) {
       out = c;
       break;
     }
-    if (out != EOF) {
+    if (out != EOF && keepStringByte(&kept)) {
       if (n == tokBufSize) {
         s = appendToken(s, n);
         n = 0;
@@ -360,6 +366,20 @@ Object *Lexer::getString(Object *obj) {
     }
   }
   return obj->initString(appendToken(s, n));
+}
+
+// Counts one more byte of a string token; false (reported at the first one)
+// once the token holds maxStringBytes.
+GBool Lexer::keepStringByte(int *kept) {
+  if (*kept < maxStringBytes) {
+    ++*kept;
+    return gTrue;
+  }
+  if (*kept == maxStringBytes) {
+    error(getPos(), "String token too long");
+    ++*kept;
+  }
+  return gFalse;
 }
 
 Object *Lexer::getName(Object *obj) {
@@ -394,6 +414,7 @@ Object *Lexer::getName(Object *obj) {
 Object *Lexer::getHexString(Object *obj) {
   GString *s = nullptr;  // made when tokBuf first fills
   int n = 0;
+  int kept = 0;
   int hi = -1;
   for (;;) {
     int c = getChar();
@@ -416,6 +437,10 @@ Object *Lexer::getHexString(Object *obj) {
       hi = d;
       continue;
     }
+    if (!keepStringByte(&kept)) {
+      hi = -1;
+      continue;
+    }
     if (n == tokBufSize) {
       s = appendToken(s, n);
       n = 0;
@@ -423,7 +448,7 @@ Object *Lexer::getHexString(Object *obj) {
     tokBuf[n++] = (char)((hi << 4) | d);
     hi = -1;
   }
-  if (hi >= 0) {
+  if (hi >= 0 && keepStringByte(&kept)) {
     // An odd final digit gets 0 as its low digit.
     if (n == tokBufSize) {
       s = appendToken(s, n);

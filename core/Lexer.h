@@ -75,6 +75,7 @@ private:
   Object *getName(Object *obj);
   Object *getHexString(Object *obj);
   GString *appendToken(GString *s, int n);
+  GBool keepStringByte(int *kept);
   Object *getCommand(int c, Object *obj);
 
   Array *streams;      // the list of stream objects (or references)

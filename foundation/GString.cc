@@ -1,49 +1,55 @@
 #include "GString.h"
 
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
-GString::GString() : length(0), s(nullptr) {
-  resize(0);
-  s[0] = '\0';
+GString::GString() : length(0), capacity(size(0)), s(new char[size(0)]) { s[0] = '\0'; }
+
+GString::GString(const char *str) : length((int)strlen(str)), capacity(0), s(nullptr) {
+  capacity = size(length);
+  s = new char[capacity];
+  memcpy(s, str, length + 1);
 }
 
-GString::GString(const char *str) : length(0), s(nullptr) {
-  int n = (int)strlen(str);
-  resize(n);
-  memcpy(s, str, n + 1);
-  length = n;
-}
-
-GString::GString(const char *str, int n) : length(0), s(nullptr) {
-  resize(n);
+GString::GString(const char *str, int n) : length(n), capacity(size(n)), s(new char[size(n)]) {
   memcpy(s, str, n);
   s[n] = '\0';
-  length = n;
 }
 
-GString::GString(const GString *str) : length(0), s(nullptr) {
-  resize(str->length);
-  memcpy(s, str->s, str->length + 1);
-  length = str->length;
+GString::GString(const GString *str)
+    : length(str->length), capacity(size(str->length)), s(new char[size(str->length)]) {
+  memcpy(s, str->s, length + 1);
 }
 
 GString::~GString() { delete[] s; }
 
-// Makes room for newLength bytes plus the terminator. The buffer moves only
-// when the size step changes; the old contents and terminator move with it.
-void GString::resize(int newLength) {
-  if (!s) {
-    s = new char[size(newLength)];
+// The new buffer at least doubles (never beyond the int range of the
+// length), so a string built by many small appends is copied O(log n)
+// times. A length that would pass the int range cannot be held at all: that
+// ends the program as running out of memory does.
+void GString::grow(int n) {
+  long long need = (long long)length + n + 1;
+  if (need <= capacity) {
     return;
   }
-  if (size(newLength) != size(length)) {
-    char *s1 = new char[size(newLength)];
-    int keep = newLength < length ? newLength : length;
-    memcpy(s1, s, keep);
-    s1[keep] = '\0';
-    delete[] s;
-    s = s1;
+  if (need > INT_MAX) {
+    fputs("Out of memory\n", stderr);
+    exit(1);
   }
+  long long cap = 2 * (long long)capacity;
+  if (cap < need) {
+    cap = need;
+  }
+  if (cap > INT_MAX) {
+    cap = INT_MAX;
+  }
+  char *s1 = new char[cap];
+  memcpy(s1, s, length + 1);
+  delete[] s;
+  s = s1;
+  capacity = (int)cap;
 }
 
 GString *GString::clear() {
@@ -53,7 +59,9 @@ GString *GString::clear() {
 }
 
 GString *GString::append(char c) {
-  resize(length + 1);
+  if (length + 1 >= capacity) {
+    grow(1);
+  }
   s[length++] = c;
   s[length] = '\0';
   return this;
@@ -70,17 +78,16 @@ GString *GString::append(const char *str, int n) {
   // Appending part of this very string: the buffer may move, so keep an offset.
   if (str >= s && str < s + length) {
     int off = (int)(str - s);
-    resize(length + n);
+    grow(n);
     memmove(s + length, s + off, n);
   } else {
-    resize(length + n);
-    memmove(s + length, str, n);
+    grow(n);
+    memcpy(s + length, str, n);
   }
   length += n;
   s[length] = '\0';
   return this;
 }
-
 GString *GString::del(int i, int n) {
   if (n > 0) {
     memmove(s + i, s + i + n, length - i - n + 1);

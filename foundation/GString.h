@@ -1,7 +1,8 @@
 // GString: a growable byte string with a signed 32-bit length. The buffer it
 // owns always ends in a zero byte after the contents, which may themselves
-// hold zero bytes. Buffers grow in steps (8 bytes below 256, then 256) and
-// move only when the step of the length changes.
+// hold zero bytes. A buffer at least doubles when it grows, so appending n
+// bytes one at a time costs time linear in n; shortening keeps the buffer,
+// so a string cleared and filled again reuses it.
 #ifndef GSTRING_H
 #define GSTRING_H
 
@@ -43,15 +44,19 @@ public:
   int cmpN(const GString *str, int n) const;
   int cmpN(const char *str, int n) const;
 
-  // The allocation size for a string of length n.
-  static int size(int n) {
-    return n < 256 ? ((n + 1) + 7) & ~7 : ((n + 1) + 255) & ~255;
-  }
+  // The allocation size for a new string of length n (the contents and the
+  // terminator, rounded up to a multiple of 8).
+  static int size(int n) { return ((n + 1) + 7) & ~7; }
+
+  // Bytes the buffer holds, the terminator's included.
+  int getCapacity() const { return capacity; }
 
 private:
-  void resize(int newLength);
+  // Makes room for length + n bytes and the terminator (n > 0).
+  void grow(int n);
 
   int length;
+  int capacity;
   char *s;
 };
 

@@ -420,6 +420,12 @@ static int truncToInt(double v) {
 // TextString
 //------------------------------------------------------------------------
 
+// The most bytes a run holds: 64 MiB, so that its right-edge array stays
+// well within the int sizes of the memory functions. A page starts a new
+// run where a character would pass it, and does not merge runs beyond it,
+// so no text is lost; a run used on its own drops such characters.
+#define maxRunBytes (1 << 26)
+
 TextString::TextString(GfxState *state, GBool hexNamesA) {
   double *ctm = state->getCTM();
   double y = ctm[1] * state->getCurX() + ctm[3] * state->getCurY() + ctm[5];
@@ -441,11 +447,6 @@ TextString::~TextString() {
   gfree(charRight);
 }
 
-// The most bytes a run holds.
-// It is 2^26 (characters beyond it are dropped, runs that would exceed it
-// are not merged), because the right-edge array must stay well within the
-// int sizes of gmalloc.
-#define maxRunBytes (1 << 26)
 
 void TextString::reserveCharRight(int n) {
   if (n <= charRightSize) {
@@ -579,8 +580,9 @@ void TextPage::prepareChar(GfxState *state, double x, double y, double dx,
     return;
   }
   int n = current->text->getLength();
-  if (n > 0 &&
-      *x1 - current->charRight[n - 1] > 0.1 * (current->bottom - current->top)) {
+  if ((n > 0 &&
+       *x1 - current->charRight[n - 1] > 0.1 * (current->bottom - current->top)) ||
+      n > maxRunBytes - maxCharBytes) {
     GBool hexNames = current->hexNames;
     endString();
     beginString(state, nullptr, hexNames);

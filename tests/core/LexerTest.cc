@@ -177,6 +177,59 @@ TEST(Lexer, LongStringsHaveNoLimit) {
   obj.free();
 }
 
+TEST(Lexer, MegabyteStringsTakeLinearTime) {
+  // 4 MiB of string bytes used to be copied in 256-byte steps (seconds per
+  // megabyte); they now take a fraction of a second.
+  const int n = 4 << 20;
+  std::string in = "(" + std::string(n, 'a') + ")<" + std::string(n, 'b') + ">";
+  Lexer lexer(new MemStream(in));
+  Object obj;
+  lexer.getObj(&obj);
+  ASSERT_TRUE(obj.isString());
+  EXPECT_EQ(obj.getString()->getLength(), n);
+  obj.free();
+  lexer.getObj(&obj);
+  ASSERT_TRUE(obj.isString());
+  EXPECT_EQ(obj.getString()->getLength(), n / 2);
+  EXPECT_EQ((unsigned char)obj.getString()->getChar(n / 2 - 1), 0xbb);
+  obj.free();
+}
+
+TEST(Lexer, StringBeyondSixtyFourMebibytesIsCutOnce) {
+  const int bound = 64 << 20;
+  std::string in = "(" + std::string(bound, 'a') + "(zz)\\b) x";
+  ErrorCapture errors;
+  Lexer lexer(new MemStream(in));
+  Object obj;
+  lexer.getObj(&obj);
+  ASSERT_TRUE(obj.isString());
+  ASSERT_EQ(obj.getString()->getLength(), bound);
+  EXPECT_EQ(obj.getString()->getChar(bound - 1), 'a');
+  obj.free();
+  // The parentheses of the dropped part still count: the string ends at the
+  // last one and the next token follows.
+  EXPECT_EQ(describe(lexer.getObj(&obj)), "c:x");
+  obj.free();
+  EXPECT_EQ(errors.lines(), std::vector<std::string>{"Error (" + std::to_string(bound + 2) +
+                                                     "): String token too long"});
+}
+
+TEST(Lexer, HexStringBeyondSixtyFourMebibytesIsCutOnce) {
+  const int bound = 64 << 20;
+  std::string in = "<" + std::string(2 * bound, '4') + "616>";
+  ErrorCapture errors;
+  Lexer lexer(new MemStream(in));
+  Object obj;
+  lexer.getObj(&obj);
+  ASSERT_TRUE(obj.isString());
+  ASSERT_EQ(obj.getString()->getLength(), bound);
+  EXPECT_EQ(obj.getString()->getChar(bound - 1), 'D');
+  obj.free();
+  ASSERT_EQ(errors.lines().size(), 1u);
+  EXPECT_EQ(errors.lines()[0], "Error (" + std::to_string(2 * bound + 3) +
+                                   "): String token too long");
+}
+
 TEST(Lexer, StreamsOfAnArrayReadAsOneSequence) {
   MemStream *first = new MemStream("0 0 m 1");
   MemStream *second = new MemStream("0 0 l");

@@ -8,72 +8,71 @@
 
 static std::string bytes(const GString &s) { return std::string(s.getCString(), s.getLength()); }
 
-TEST(GString, BufferMovesOnlyWhenSizeStepChanges) {
-  GString s;
-  for (int i = 0; i < 255; ++i) s.append('x');
-  const char *p255 = s.getCString();
-  s.append('y');  // 256 bytes: size(255)=256, size(256)=512
-  const char *p256 = s.getCString();
-  EXPECT_NE(p255, p256);
-  for (int i = 0; i < 255; ++i) s.append('z');
-  EXPECT_EQ(s.getLength(), 511);
-  EXPECT_EQ(s.getCString(), p256);
+TEST(GString, NewStringsGetTheirLengthRoundedUpToEight) {
+  EXPECT_EQ(GString().getCapacity(), 8);
+  EXPECT_EQ(GString("abcdefg").getCapacity(), 8);
+  EXPECT_EQ(GString("abcdefgh").getCapacity(), 16);
+  EXPECT_EQ(GString(std::string(255, 'x').c_str()).getCapacity(), 256);
+  EXPECT_EQ(GString(std::string(1000, 'x').c_str(), 1000).getCapacity(), 1008);
 }
 
-// Growing one byte at a time moves the buffer exactly when the length
-// reaches a multiple of 8 (8 to 248), then 256 and every multiple of 256.
-TEST(GString, OneByteAppendsMoveAtEveryStep) {
+// Growing one byte at a time moves the buffer only when it is full, and each
+// move at least doubles it: 4 MiB of appends move it about 20 times.
+TEST(GString, OneByteAppendsMoveOnlyWhenFullAndDouble) {
   GString s;
-  std::set<int> moves;
   const char *p = s.getCString();
-  for (int n = 1; n <= 1100; ++n) {
-    s.append((char)('a' + n % 26));
+  int cap = s.getCapacity();
+  int moves = 0;
+  const int n = 4 << 20;
+  for (int i = 1; i <= n; ++i) {
+    s.append((char)('a' + i % 26));
     if (s.getCString() != p) {
-      moves.insert(n);
+      ++moves;
+      ASSERT_EQ(i, cap) << "moved before the buffer was full";
+      ASSERT_GE(s.getCapacity(), 2 * cap);
       p = s.getCString();
+      cap = s.getCapacity();
     }
   }
-  std::set<int> expected;
-  for (int n = 8; n <= 248; n += 8) expected.insert(n);
-  for (int n = 256; n <= 1100; n += 256) expected.insert(n);
-  EXPECT_EQ(moves, expected);
-  for (int n = 0; n < 1100; ++n) ASSERT_EQ(s.getChar(n), (char)('a' + (n + 1) % 26)) << n;
-  EXPECT_EQ(s.getCString()[1100], '\0');
+  EXPECT_LE(moves, 20);
+  EXPECT_EQ(s.getLength(), n);
+  for (int i = 0; i < n; i += 4099) ASSERT_EQ(s.getChar(i), (char)('a' + (i + 1) % 26)) << i;
+  EXPECT_EQ(s.getCString()[n], '\0');
 }
 
-TEST(GString, MultiByteAppendComparesOldAndNewStep) {
-  GString s("abc");  // size 8
+TEST(GString, MultiByteAppendMovesOnlyWhenItDoesNotFit) {
+  GString s("abc");  // capacity 8
   const char *p = s.getCString();
-  s.append("defg");  // length 7: still 8
+  s.append("defg");  // length 7: still fits with the terminator
   EXPECT_EQ(s.getCString(), p);
-  s.append("h", 1);  // length 8: 16
+  s.append("h", 1);  // length 8: moves
   EXPECT_NE(s.getCString(), p);
   EXPECT_STREQ(s.getCString(), "abcdefgh");
+  // An append larger than twice the buffer gets exactly what it needs.
+  GString t("ab");
+  t.append(std::string(100, 'z').c_str());
+  EXPECT_EQ(t.getLength(), 102);
+  EXPECT_EQ(t.getCapacity(), 103);
 }
 
-TEST(GString, ClearKeepsBufferAndNextGrowthComparesShortLength) {
+TEST(GString, ClearKeepsBufferForReuse) {
   GString a;
   for (int i = 0; i < 300; ++i) a.append('q');
   const char *big = a.getCString();
+  int cap = a.getCapacity();
   EXPECT_EQ(a.clear(), &a);
   EXPECT_EQ(a.getLength(), 0);
   EXPECT_STREQ(a.getCString(), "");
   EXPECT_EQ(a.getCString(), big);
-  a.append("xyz");  // size(0) == size(3): written into the kept buffer
+  // Anything up to the kept capacity is written in place.
+  for (int i = 0; i < cap - 1; ++i) a.append('r');
   EXPECT_EQ(a.getCString(), big);
-  EXPECT_STREQ(a.getCString(), "xyz");
-
-  GString b;
-  for (int i = 0; i < 300; ++i) b.append('q');
-  const char *big2 = b.getCString();
-  b.clear();
-  b.append("0123456789");  // size(0)=8, size(10)=16: a fresh buffer
-  EXPECT_NE(b.getCString(), big2);
-  EXPECT_STREQ(b.getCString(), "0123456789");
+  EXPECT_EQ(a.getLength(), cap - 1);
+  EXPECT_EQ(std::string(a.getCString()), std::string(cap - 1, 'r'));
 }
 
 TEST(GString, DelKeepsBufferAndMovesTerminator) {
-  GString s("abcdefghij");  // size 16
+  GString s("abcdefghij");  // capacity 16
   const char *p = s.getCString();
   EXPECT_EQ(s.del(2, 3), &s);
   EXPECT_STREQ(s.getCString(), "abfghij");
@@ -88,9 +87,8 @@ TEST(GString, DelKeepsBufferAndMovesTerminator) {
   s.del(0, 4);
   EXPECT_EQ(s.getLength(), 0);
   EXPECT_STREQ(s.getCString(), "");
-  // Growth after shortening compares against the short length (size(0) ==
-  // size(5)), so the 16-byte buffer is reused.
-  s.append("12345");
+  // Growth after shortening reuses the buffer.
+  s.append("123456789012345");
   EXPECT_EQ(s.getCString(), p);
 }
 
