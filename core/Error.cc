@@ -1,55 +1,60 @@
 #include "Error.h"
 
 #include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
 
 GBool errQuiet = gFalse;
 FILE *errFile = nullptr;
 long errCount = 0;
 ErrorHold *errHold = nullptr;
 
+// Identical messages (the same text, whatever the position) written per
+// page: the first errRepeatLimit of them keep their lines; the next one is
+// replaced by one note and the rest of the page's are dropped, so that a
+// small page repeating one fault millions of times cannot flood the stream.
+// At most maxTrackedMessages different texts are counted per page (further
+// texts are always written), which bounds the table.
+static const int maxTrackedMessages = 1024;
+static std::unordered_map<std::string, int> pageMessageCounts;
+
 void errorInit() { errFile = errQuiet ? nullptr : stderr; }
 
-// One finished message line (with its newline) as error() writes it.
-static void emit(const std::string &text) {
-  if (errHold) {
-    errHold->add(text);
-    return;
+void errorStartPage() { pageMessageCounts.clear(); }
+
+// Counts one more message of text on this page; false if it is not to be
+// written (the note is written in its place the first time).
+static GBool countMessage(const std::string &text) {
+  auto it = pageMessageCounts.find(text);
+  if (it == pageMessageCounts.end()) {
+    if ((int)pageMessageCounts.size() < maxTrackedMessages) {
+      pageMessageCounts.emplace(text, 1);
+    }
+    return gTrue;
   }
-  ++errCount;
-  if (errQuiet || !errFile) {
-    return;
+  if (it->second > errRepeatLimit) {
+    return gFalse;
   }
-  fwrite(text.data(), 1, text.size(), errFile);
-  fflush(errFile);
+  if (++it->second > errRepeatLimit) {
+    fprintf(errFile,
+            "Error: Message '%s' repeated %d times on this page; further ones are not reported\n",
+            text.c_str(), errRepeatLimit);
+    fflush(errFile);
+    return gFalse;
+  }
+  return gTrue;
 }
 
-void error(int pos, const char *msg, ...) {
-  if (errHold) {
-    char prefix[32];
-    if (pos >= 0) {
-      snprintf(prefix, sizeof(prefix), "Error (%d): ", pos);
-    } else {
-      snprintf(prefix, sizeof(prefix), "Error: ");
-    }
-    va_list args, args2;
-    va_start(args, msg);
-    va_copy(args2, args);
-    int n = vsnprintf(nullptr, 0, msg, args);
-    va_end(args);
-    std::string text(prefix);
-    if (n > 0) {
-      size_t at = text.size();
-      text.resize(at + (size_t)n + 1);
-      vsnprintf(&text[at], (size_t)n + 1, msg, args2);
-      text.resize(at + (size_t)n);
-    }
-    va_end(args2);
-    text += '\n';
-    errHold->add(std::move(text));
-    return;
-  }
+// Writes one message: its prefix (for pos) and its text, unless the page
+// has had too many of this text.
+static void writeMessage(int pos, const std::string &text) {
   ++errCount;
   if (errQuiet || !errFile) {
+    return;
+  }
+  if (!countMessage(text)) {
     return;
   }
   // Write failures are ignored: reporting must never disturb the run.
@@ -58,12 +63,76 @@ void error(int pos, const char *msg, ...) {
   } else {
     fprintf(errFile, "Error: ");
   }
-  va_list args;
-  va_start(args, msg);
-  vfprintf(errFile, msg, args);
-  va_end(args);
+  fwrite(text.data(), 1, text.size(), errFile);
   fputc('\n', errFile);
   fflush(errFile);
+}
+
+// One finished message line (with its newline) as error() writes it.
+static void emit(const std::string &line) {
+  if (errHold) {
+    errHold->add(line);
+    return;
+  }
+  // Lines are "Error (pos): text\n" or "Error: text\n" (made by error()).
+  int pos = -1;
+  size_t start = 0;
+  if (!line.compare(0, 7, "Error (")) {
+    pos = atoi(line.c_str() + 7);
+    size_t close = line.find("): ");
+    start = close == std::string::npos ? 0 : close + 3;
+  } else if (!line.compare(0, 7, "Error: ")) {
+    start = 7;
+  }
+  size_t end = line.size() && line.back() == '\n' ? line.size() - 1 : line.size();
+  writeMessage(pos, line.substr(start, end - start));
+}
+
+// The message formatted into text.
+static void formatMessage(std::string *text, const char *msg, va_list args) {
+  if (!strchr(msg, '%')) {
+    *text = msg;
+    return;
+  }
+  char buf[256];
+  va_list args2;
+  va_copy(args2, args);
+  int n = vsnprintf(buf, sizeof(buf), msg, args);
+  if (n < 0) {
+    n = 0;
+  }
+  if (n < (int)sizeof(buf)) {
+    text->assign(buf, n);
+  } else {
+    text->resize(n + 1);
+    vsnprintf(&(*text)[0], n + 1, msg, args2);
+    text->resize(n);
+  }
+  va_end(args2);
+}
+
+void error(int pos, const char *msg, ...) {
+  if (!errHold && (errQuiet || !errFile)) {
+    ++errCount;
+    return;
+  }
+  // The message is formatted first, so that repeats can be recognised.
+  std::string text;
+  va_list args;
+  va_start(args, msg);
+  formatMessage(&text, msg, args);
+  va_end(args);
+  if (errHold) {
+    char prefix[32];
+    if (pos >= 0) {
+      snprintf(prefix, sizeof(prefix), "Error (%d): ", pos);
+    } else {
+      snprintf(prefix, sizeof(prefix), "Error: ");
+    }
+    errHold->add(prefix + text + '\n');
+    return;
+  }
+  writeMessage(pos, text);
 }
 
 void ErrorHold::add(std::string text) { held.push_back({tag, std::move(text)}); }

@@ -21,8 +21,18 @@ extern long errCount;
 // Chooses the message stream once the options are known.
 void errorInit();
 
+// Identical messages (the same text at any position) written per page: the
+// next one after these is replaced by one note that the rest of the page's
+// are not reported.
+#define errRepeatLimit 100
+
+// Starts a new page for the repeat limit; called before each page is
+// displayed.
+void errorStartPage();
+
 // Writes "Error (pos): msg\n", or "Error: msg\n" for a negative pos, to
-// errFile and flushes it.
+// errFile and flushes it (unless the page has had errRepeatLimit messages
+// of the same text already).
 void error(int pos, const char *msg, ...)
 #ifdef __GNUC__
     __attribute__((format(printf, 2, 3)))

@@ -129,6 +129,8 @@ Page::~Page() {
 }
 
 void Page::display(OutputDev *out, int dpi, int rotate) {
+  // Repeated messages are limited per page.
+  errorStartPage();
   rotate += getRotate();
   if (rotate >= 360) {
     rotate -= 360;

@@ -63,4 +63,80 @@ TEST(Error, InitChoosesStream) {
   errQuiet = savedQuiet;
 }
 
+TEST(Error, IdenticalMessagesBeyondTheLimitAreSuppressedForThePage) {
+  ErrorCapture cap;
+  errorStartPage();
+  for (int i = 0; i < errRepeatLimit + 50; ++i) {
+    error(1000 + i, "No font in show");
+    if (i % 10 == 0) {
+      error(-1, "Unknown operator '%s'", i % 20 ? "foo" : "bar");
+    }
+  }
+  std::vector<std::string> lines = cap.lines();
+  std::vector<std::string> expected;
+  for (int i = 0; i < errRepeatLimit; ++i) {
+    expected.push_back("Error (" + std::to_string(1000 + i) + "): No font in show");
+    if (i % 10 == 0) {
+      expected.push_back(std::string("Error: Unknown operator '") + (i % 20 ? "foo" : "bar") + "'");
+    }
+  }
+  expected.push_back("Error: Message 'No font in show' repeated 100 times on this page; "
+                     "further ones are not reported");
+  for (int i = errRepeatLimit; i < errRepeatLimit + 50; i += 10) {
+    expected.push_back(std::string("Error: Unknown operator '") + (i % 20 ? "foo" : "bar") + "'");
+  }
+  EXPECT_EQ(lines, expected);
+}
+
+TEST(Error, ExactlyTheLimitWritesNoNote) {
+  ErrorCapture cap;
+  errorStartPage();
+  for (int i = 0; i < errRepeatLimit; ++i) {
+    error(-1, "Bad %s", "image");
+  }
+  EXPECT_EQ(cap.lines(), std::vector<std::string>(errRepeatLimit, "Error: Bad image"));
+}
+
+TEST(Error, ANewPageCountsAfresh) {
+  ErrorCapture cap;
+  errorStartPage();
+  long before = errCount;
+  for (int i = 0; i < 3 * errRepeatLimit; ++i) {
+    error(7, "%d%%", 50);
+  }
+  EXPECT_EQ(errCount - before, 3 * errRepeatLimit);
+  EXPECT_EQ(cap.lines().size(), (size_t)errRepeatLimit + 1);
+  errorStartPage();
+  error(7, "%d%%", 50);
+  EXPECT_EQ(cap.lines().size(), (size_t)errRepeatLimit + 2);
+  EXPECT_EQ(cap.lines().back(), "Error (7): 50%");
+}
+
+TEST(Error, HeldMessagesCountTowardsTheLimitWhenLetOut) {
+  ErrorCapture cap;
+  ErrorHold hold;
+  errHold = &hold;
+  for (int i = 0; i < errRepeatLimit + 5; ++i) {
+    hold.setTag(i);
+    error(50 + i, "Bad %s", "block");
+  }
+  errHold = nullptr;
+  EXPECT_EQ(cap.text(), "");
+  hold.release(errRepeatLimit + 5);
+  std::vector<std::string> lines = cap.lines();
+  ASSERT_EQ(lines.size(), (size_t)errRepeatLimit + 1);
+  EXPECT_EQ(lines[0], "Error (50): Bad block");
+  EXPECT_EQ(lines[errRepeatLimit - 1], "Error (" + std::to_string(49 + errRepeatLimit) + "): Bad block");
+  EXPECT_EQ(lines[errRepeatLimit],
+            "Error: Message 'Bad block' repeated 100 times on this page; further ones are not reported");
+}
+
+TEST(Error, LongMessagesAreWrittenWhole) {
+  ErrorCapture cap;
+  errorStartPage();
+  std::string name(1000, 'n');
+  error(3, "Unknown font '%s' at %d", name.c_str(), 12);
+  EXPECT_EQ(cap.lines(), std::vector<std::string>{"Error (3): Unknown font '" + name + "' at 12"});
+}
+
 }  // namespace

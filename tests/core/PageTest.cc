@@ -193,4 +193,33 @@ TEST(Page, DisplayCropsAndRotates) {
   EXPECT_EQ(calls2[1], "setDefaultCTM [0 1 1 0 0 0]");
 }
 
+TEST(Page, RepeatedMessagesAreLimitedPerPage) {
+  // Two pages, each showing a string 150 times without a font: each page
+  // writes 100 of the messages and one note.
+  std::string content;
+  for (int i = 0; i < 150; ++i) content += "(x) Tj\n";
+  PdfBuilder b;
+  b.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.addObject(2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>");
+  b.addObject(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>");
+  b.addStream(4, "", content);
+  b.addObject(5, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>");
+  TempFile file(b.build());
+  xref = nullptr;
+  ErrorCapture errs;
+  PDFDoc doc(new GString(file.c_str()));
+  ASSERT_TRUE(doc.isOk());
+  RecordingOutputDev dev;
+  doc.displayPages(&dev, 1, 2, 72, 0);
+  std::vector<std::string> messages = errs.messages();
+  ASSERT_EQ(messages.size(), 202u);
+  const std::string note =
+      "Message 'No font in show' repeated 100 times on this page; further ones are not reported";
+  EXPECT_EQ(messages[0], "No font in show");
+  EXPECT_EQ(messages[99], "No font in show");
+  EXPECT_EQ(messages[100], note);
+  EXPECT_EQ(messages[101], "No font in show");
+  EXPECT_EQ(messages[201], note);
+}
+
 }  // namespace

@@ -11,7 +11,8 @@
 
 #include "gtypes.h"
 
-// While alive: errFile is a temporary file and errQuiet is off (pass
+// While alive: errFile is a temporary file, repeats are counted afresh
+// (as on a new page) and errQuiet is off (pass
 // quiet = true to test the "-q" path with errQuiet on).
 class ErrorCapture {
 public:
