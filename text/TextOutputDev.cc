@@ -5,7 +5,10 @@
 // The device owns its page and, unless it writes to stdout, its file.
 #include "TextOutputDev.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
+#include <vector>
 #include <cstring>
 
 #include "Error.h"
@@ -542,7 +545,8 @@ TextPage::TextPage(TextEncoding enc, GBool rawOrderA) {
   current = nullptr;
   firstYX = firstXY = nullptr;
   insertAfter = insertBefore = nullptr;
-  numRuns = 0;
+  lastYX = nullptr;
+  searchSteps = 0;
   resetConversions();
 }
 
@@ -629,13 +633,13 @@ GBool TextPage::goesBefore(const TextString *s, const TextString *p) {
   return yMid < p->top || (y80 < p->bottom && p->left > s->right);
 }
 
-// The most runs a page keeps.
-// It is 2^14 (later runs of the page are dropped), because placing a run
-// out of order and laying out the columns both compare pairs of runs, so
-// the work grows with the square of their number. The bound is high enough
-// for pages that place every character on its own: such runs merge into
-// lines before the columns are laid out.
-#define maxRunsPerPage (1 << 14)
+// The most runs a page compares a new run with while searching the reading
+// order for its place: 2^26 comparisons (a fraction of a second), summed over
+// the page. Placing runs that arrive out of order costs a walk from the head
+// of the list each, which grows with the square of their number; once the
+// page has spent its budget (reported once), later runs that the cursors do
+// not place are appended in content-stream order, so that every run is kept.
+#define maxSearchSteps (1 << 26)
 
 void TextPage::endString() {
   TextString *s = current;
@@ -643,11 +647,10 @@ void TextPage::endString() {
     return;
   }
   current = nullptr;
-  if (s->text->getLength() == 0 || numRuns >= maxRunsPerPage) {
+  if (s->text->getLength() == 0) {
     delete s;
     return;
   }
-  ++numRuns;
   TextString *prev, *next;
   if (rawOrder) {
     prev = insertAfter;
@@ -656,10 +659,19 @@ void TextPage::endString() {
              (!insertBefore || goesBefore(s, insertBefore))) {
     prev = insertAfter;
     next = insertBefore;
+  } else if (searchSteps >= maxSearchSteps) {
+    prev = lastYX;
+    next = nullptr;
+    insertBefore = nullptr;
   } else {
     prev = nullptr;
     for (next = firstYX; next && !goesBefore(s, next); next = next->nextYX) {
       prev = next;
+      ++searchSteps;
+    }
+    if (searchSteps >= maxSearchSteps) {
+      error(-1, "Too many text runs out of order on the page; "
+                "later ones are kept in content stream order");
     }
     insertBefore = next;
   }
@@ -670,6 +682,9 @@ void TextPage::endString() {
     firstYX = s;
   }
   s->nextYX = next;
+  if (!next) {
+    lastYX = s;
+  }
 }
 
 void TextPage::coalesce() {
@@ -718,6 +733,9 @@ void TextPage::coalesce() {
     if (insertBefore == s2) {
       insertBefore = s1->nextYX;
     }
+    if (lastYX == s2) {
+      lastYX = s1;
+    }
     delete s2;
   }
 }
@@ -733,13 +751,49 @@ void TextPage::coalesce() {
 // otherwise turn a page's height into an unbounded number of newlines.
 #define maxBlankLines 1000
 
-void TextPage::dump(FILE *f) {
-  // Pass 1: the left-to-right list. Columns count characters, which in
-  // UTF-8 text may take several bytes each.
-  firstXY = nullptr;
+// Where run s starts relative to an earlier run p in left-to-right order:
+// the column after p and four blanks when p ends at or before s's left
+// edge, p's column plus the share of p's characters left of that edge when
+// s starts inside p, and -1 otherwise.
+static inline int columnAfter(const TextString *p, double sLeft) {
+  int len = p->getNumChars();
+  if (p->getRight() <= sLeft) {
+    return p->getColumn() + len + 4;
+  }
+  if (p->getLeft() < sLeft) {
+    return p->getColumn() + truncToInt((sLeft - p->getLeft()) /
+                                       (p->getRight() - p->getLeft()) * len);
+  }
+  return -1;
+}
+
+void TextPage::layoutColumns(GBool pairwise) {
+  runs.clear();
+  GBool ordered = gTrue;  // no NaN, so that the orders below are total
   for (TextString *s = firstYX; s; s = s->nextYX) {
+    // Columns count characters, which in UTF-8 text may take several bytes
+    // each.
     int nBytes = s->text->getLength();
     s->numChars = useUTF8 ? countUTF8Chars(s->text->getCString(), nBytes) : nBytes;
+    runs.push_back(s);
+    if (s->left != s->left || s->top != s->top || s->right != s->right) {
+      ordered = gFalse;
+    }
+  }
+  if (pairwise || !ordered) {
+    sortXYPairwise();
+    assignColumnsPairwise();
+  } else {
+    sortXY();
+    assignColumns();
+  }
+}
+
+// Pass 1 as an insertion: each run goes before the first one to its right
+// (or at the same left edge and lower).
+void TextPage::sortXYPairwise() {
+  firstXY = nullptr;
+  for (TextString *s = firstYX; s; s = s->nextYX) {
     TextString *prev = nullptr;
     TextString *p = firstXY;
     while (p && !(p->left > s->left || (p->left == s->left && p->top > s->top))) {
@@ -753,33 +807,239 @@ void TextPage::dump(FILE *f) {
       firstXY = s;
     }
   }
+}
 
-  // Pass 2: columns.
+// Pass 1 as a stable sort on (left, top): with no NaN the insertion above
+// places each run after every earlier one that is not greater, which is
+// exactly the order of a stable sort. runs holds the reading order.
+void TextPage::sortXY() {
+  std::stable_sort(runs.begin(), runs.end(), [](const TextString *a, const TextString *b) {
+    return a->left < b->left || (a->left == b->left && a->top < b->top);
+  });
+  firstXY = runs.empty() ? nullptr : runs[0];
+  for (size_t i = 0; i < runs.size(); ++i) {
+    runs[i]->nextXY = i + 1 < runs.size() ? runs[i + 1] : nullptr;
+  }
+}
+
+// Pass 2 over every pair of runs.
+void TextPage::assignColumnsPairwise() {
   for (TextString *s = firstXY; s; s = s->nextXY) {
     int col = 0;
     for (TextString *p = firstXY; p != s; p = p->nextXY) {
-      int len = p->numChars;
-      int c;
-      if (p->right <= s->left) {
-        c = p->column + len + 4;
-      } else if (p->left < s->left) {
-        c = p->column +
-            truncToInt((s->left - p->left) / (p->right - p->left) * len);
-      } else {
-        continue;
-      }
+      int c = columnAfter(p, s->left);
       if (c > col) {
         col = c;
       }
     }
     s->column = col < maxColumn ? col : maxColumn;
   }
+}
+
+// Pass 2 as a sweep over runs (in left-to-right order, so s->left never
+// falls). Among the runs before s:
+// - those with right <= s->left are closed: they stay closed for every
+//   later run, and the largest of their columnAfter values is kept;
+// - those with left < s->left < right are open: columnAfter is
+//   column + trunc(((x - left) / (right - left)) * len), which never falls
+//   as x grows (each rounding step is monotonic), so each open run keeps
+//   its current value and the first x at which the value grows; the
+//   largest current value comes from a heap;
+// - those with left == s->left count for nothing (unless closed).
+// The work is O((runs + steps) log runs), where the steps (value changes
+// met by some later left edge) are at most the page's bytes.
+namespace {
+struct SweepEntry {
+  double key;
+  int value;
+  int index;
+};
+struct LaterKey {
+  bool operator()(const SweepEntry &a, const SweepEntry &b) const { return a.key > b.key; }
+};
+struct SmallerValue {
+  bool operator()(const SweepEntry &a, const SweepEntry &b) const { return a.value < b.value; }
+};
+}  // namespace
+
+// Doubles mapped to unsigned integers in the same order (NaN aside), so that
+// a search can halve the doubles between two bounds.
+static inline unsigned long long orderedBits(double d) {
+  unsigned long long u;
+  memcpy(&u, &d, sizeof(u));
+  return (u >> 63) ? ~u : (u | (1ULL << 63));
+}
+
+static inline double fromOrderedBits(unsigned long long u) {
+  u = (u >> 63) ? (u & ~(1ULL << 63)) : ~u;
+  double d;
+  memcpy(&d, &u, sizeof(d));
+  return d;
+}
+
+// The smallest x above 'after' and below p's right edge at which
+// columnAfter(p, x) exceeds value, or +infinity if there is none. The value
+// never falls as x grows, so the answer is bracketed by an estimate and
+// then found by halving the doubles between the brackets.
+static double nextStep(const TextString *p, double after, int value) {
+  double left = p->getLeft(), right = p->getRight();
+  int len = p->getNumChars();
+  double width = right - left;
+  if (!(width < HUGE_VAL) || !(right < HUGE_VAL) || !(left > -HUGE_VAL) ||
+      value >= p->getColumn() + len) {
+    // (x - left) / width is 0 or NaN for every finite x, or the value is
+    // already the largest it can be: it never grows.
+    return HUGE_VAL;
+  }
+  auto grows = [&](double x) { return x < right && columnAfter(p, x) > value; };
+  unsigned long long lo = orderedBits(after);  // !grows
+  unsigned long long hi = orderedBits(right);  // grows, or right itself
+  double est = left + (double)(value - p->getColumn() + 1) / len * width;
+  if (est > after && est < right) {
+    // The estimate is within a few roundings of the answer: try a small
+    // bracket around it first.
+    unsigned long long e = orderedBits(est);
+    unsigned long long below = e - 8 > lo && e - 8 < e ? e - 8 : lo;
+    unsigned long long above = e + 8 < hi && e + 8 > e ? e + 8 : hi;
+    if (grows(fromOrderedBits(e))) {
+      hi = e;
+      if (below != lo && !grows(fromOrderedBits(below))) {
+        lo = below;
+      }
+    } else {
+      lo = e;
+      if (above != hi && grows(fromOrderedBits(above))) {
+        hi = above;
+      }
+    }
+  }
+  while (hi - lo > 1) {
+    unsigned long long mid = lo + (hi - lo) / 2;
+    if (grows(fromOrderedBits(mid))) {
+      hi = mid;
+    } else {
+      lo = mid;
+    }
+  }
+  double t = fromOrderedBits(hi);
+  return t < right ? t : HUGE_VAL;
+}
+
+void TextPage::assignColumns() {
+  int n = (int)runs.size();
+  std::vector<SweepEntry> closing, steps, open;  // heaps
+  std::vector<int> value(n, 0);    // current columnAfter of each open run
+  std::vector<Guchar> state(n, 0); // 0 waiting, 1 open, 2 closed
+  std::vector<int> waiting;        // runs at the current left edge
+  double waitingLeft = 0;
+  int closedBest = 0;
+  for (int i = 0; i < n; ++i) {
+    TextString *s = runs[i];
+    double x = s->left;
+    while (!closing.empty() && closing.front().key <= x) {
+      int j = closing.front().index;
+      std::pop_heap(closing.begin(), closing.end(), LaterKey());
+      closing.pop_back();
+      state[j] = 2;
+      int c = columnAfter(runs[j], x);
+      if (c > closedBest) {
+        closedBest = c;
+      }
+    }
+    if (!waiting.empty() && waitingLeft < x) {
+      for (int j : waiting) {
+        if (state[j] == 0) {
+          state[j] = 1;
+          value[j] = columnAfter(runs[j], x);
+          open.push_back({0, value[j], j});
+          std::push_heap(open.begin(), open.end(), SmallerValue());
+          if (value[j] < maxColumn) {
+            double t = nextStep(runs[j], x, value[j]);
+            if (t < HUGE_VAL) {
+              steps.push_back({t, 0, j});
+              std::push_heap(steps.begin(), steps.end(), LaterKey());
+            }
+          }
+        }
+      }
+      waiting.clear();
+    }
+    while (!steps.empty() && steps.front().key <= x) {
+      int j = steps.front().index;
+      std::pop_heap(steps.begin(), steps.end(), LaterKey());
+      steps.pop_back();
+      if (state[j] != 1) {
+        continue;
+      }
+      value[j] = columnAfter(runs[j], x);
+      open.push_back({0, value[j], j});
+      std::push_heap(open.begin(), open.end(), SmallerValue());
+      if (value[j] < maxColumn) {
+        double t = nextStep(runs[j], x, value[j]);
+        if (t < HUGE_VAL) {
+          steps.push_back({t, 0, j});
+          std::push_heap(steps.begin(), steps.end(), LaterKey());
+        }
+      }
+    }
+    // Entries of closed runs and superseded values are dropped lazily.
+    while (!open.empty() &&
+           (state[open.front().index] != 1 || open.front().value != value[open.front().index])) {
+      std::pop_heap(open.begin(), open.end(), SmallerValue());
+      open.pop_back();
+    }
+    int col = closedBest;
+    if (!open.empty() && open.front().value > col) {
+      col = open.front().value;
+    }
+    s->column = col < maxColumn ? col : maxColumn;
+    closing.push_back({s->right, 0, i});
+    std::push_heap(closing.begin(), closing.end(), LaterKey());
+    if (waiting.empty() || waitingLeft != x) {
+      waiting.clear();
+      waitingLeft = x;
+    }
+    waiting.push_back(i);
+  }
+}
+
+void TextPage::dump(FILE *f) {
+  // Passes 1 and 2: the left-to-right list and the columns.
+  layoutColumns(gFalse);
+
+  // The smallest top over each chain of runs that follow one another
+  // closely (each below the last one's bottom and right of its right edge),
+  // from each run to the chain's end; a NaN top counts for nothing, as in a
+  // walk that takes each smaller top. chainTop[i] is NaN if there is none.
+  int n = (int)runs.size();
+  chainTop.resize(n);
+  {
+    int i = 0;
+    for (TextString *s = firstYX; s; s = s->nextYX) {
+      runs[i++] = s;
+    }
+  }
+  for (int i = n - 1; i >= 0; --i) {
+    TextString *m = runs[i];
+    double best = m->top;
+    if (i + 1 < n) {
+      TextString *m2 = runs[i + 1];
+      if (m->bottom > m2->top && m->right <= m2->left) {
+        double rest = chainTop[i + 1];
+        if (best != best || rest < best) {
+          best = rest;
+        }
+      }
+    }
+    chainTop[i] = best;
+  }
 
   // Pass 3: lines.
-  TextString *s = firstYX;
-  if (!s) {
+  if (n == 0) {
     return;
   }
+  int idx = 0;
+  TextString *s = runs[0];
   int pos = 0;
   double lineBottom = s->bottom;
   while (1) {
@@ -795,24 +1055,23 @@ void TextPage::dump(FILE *f) {
     if (s->bottom > lineBottom) {
       lineBottom = s->bottom;
     }
-    TextString *n = s->nextYX;
-    if (n && !(rawOrder && s->top > n->bottom) &&
-        n->top < 0.2 * s->top + 0.8 * s->bottom && s->right <= n->left) {
-      s = n;
+    TextString *nx = s->nextYX;
+    if (nx && !(rawOrder && s->top > nx->bottom) &&
+        nx->top < 0.2 * s->top + 0.8 * s->bottom && s->right <= nx->left) {
+      s = nx;
+      ++idx;
       continue;
     }
     fputc('\n', f);
-    if (!n) {
+    if (!nx) {
       break;
     }
-    double nextTop = n->top;
-    for (TextString *m = n; m->nextYX; m = m->nextYX) {
-      TextString *m2 = m->nextYX;
-      if (!(m->bottom > m2->top && m->right <= m2->left)) {
-        break;
-      }
-      if (m2->top < nextTop) {
-        nextTop = m2->top;
+    ++idx;
+    double nextTop = nx->top;
+    if (nextTop == nextTop && idx + 1 < n) {
+      TextString *m2 = runs[idx + 1];
+      if (nx->bottom > m2->top && nx->right <= m2->left && chainTop[idx + 1] < nextTop) {
+        nextTop = chainTop[idx + 1];
       }
     }
     double q = (nextTop - lineBottom) / (s->bottom - s->top) + 0.5;
@@ -827,8 +1086,8 @@ void TextPage::dump(FILE *f) {
       fputc('\n', f);
     }
     pos = 0;
-    lineBottom = n->bottom;
-    s = n;
+    lineBottom = nx->bottom;
+    s = nx;
   }
 }
 
@@ -842,7 +1101,8 @@ void TextPage::clear() {
   }
   firstYX = firstXY = nullptr;
   insertAfter = insertBefore = nullptr;
-  numRuns = 0;
+  lastYX = nullptr;
+  searchSteps = 0;
   resetConversions();
 }
 

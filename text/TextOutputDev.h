@@ -6,6 +6,7 @@
 #define TEXTOUTPUTDEV_H
 
 #include <cstdio>
+#include <vector>
 
 #include "FontEncoding.h"
 #include "GString.h"
@@ -60,6 +61,9 @@ public:
   double getTop() const { return top; }
   double getBottom() const { return bottom; }
   int getColumn() const { return column; }
+  // Characters of the text (bytes, or UTF-8 sequences); set by
+  // TextPage::layoutColumns.
+  int getNumChars() const { return numChars; }
   GString *getText() const { return text; }
   // Right edge of byte i of the text, 0 <= i < text length.
   double getCharRight(int i) const { return charRight[i]; }
@@ -120,6 +124,11 @@ public:
   void coalesce();
   // Writes the page's text to f.
   void dump(FILE *f);
+  // dump's first two passes: the left-to-right list and every run's column.
+  // pairwise: the direct forms, which compare every pair of runs (the
+  // reference the faster sorted forms are tested against; also used for
+  // pages with NaN coordinates, which have no total order).
+  void layoutColumns(GBool pairwise);
   // Drops every run, the current one included.
   void clear();
   // Forgets the characters converted so far; called whenever the font may
@@ -139,6 +148,10 @@ private:
   // sure there is a current run; fills in the device values.
   void prepareChar(GfxState *state, double x, double y, double dx, double dy,
                    double *x1, double *y1, double *w, double *h);
+  void sortXYPairwise();
+  void sortXY();
+  void assignColumnsPairwise();
+  void assignColumns();
 
   GBool useASCII7;
   GBool useUTF8;  // layout counts characters instead of bytes
@@ -148,7 +161,13 @@ private:
   TextString *firstXY;
   TextString *insertAfter;
   TextString *insertBefore;
-  int numRuns;  // runs linked into the page so far
+  TextString *lastYX;  // last run of the reading-order list
+  long long searchSteps;  // runs compared while searching for places
+
+  // Scratch of dump, kept for the next page: the runs, and the smallest top
+  // of the chain of closely following runs from each.
+  std::vector<TextString *> runs;
+  std::vector<double> chainTop;
 
   // The bytes of each code of one font (for runs with one hexNames flag),
   // filled as the codes are met: a length of 0 means not yet converted.

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <cstdio>
 #include <string>
 
+#include "support/ErrorCapture.h"
 #include "text/TextTestFont.h"
 
 namespace {
@@ -59,6 +61,25 @@ protected:
     }
     fclose(f);
     return out;
+  }
+
+  // A page of runs at random places: edges and tops drawn from small sets, so
+  // that equal left edges, equal tops, touching and overlapping runs, runs of
+  // zero or negative width and runs in every order all occur.
+  void randomPage(TextPage &page, unsigned seed, int runs) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
+    static const double widths[] = {5, 5, 5, 0, -3, 7.3, 0.5, 12};
+    static const double sizes[] = {10, 10, 12, 5, 20};
+    for (int i = 0; i < runs; ++i) {
+      double x = 100 + 5 * pick(40) + (pick(4) == 0 ? 0.37 * pick(7) : 0);
+      double y = 700 - 6.5 * pick(30);
+      std::string s;
+      for (int k = 1 + pick(6); k > 0; --k) s += (char)('a' + pick(26));
+      double jump = pick(5) == 0 ? 20.0 * pick(3) : 0;
+      if (jump) s.insert(s.size() / 2, 1, '\t');
+      show(page, x, y, s, jump, widths[pick(8)], sizes[pick(5)]);
+    }
   }
 
   static int countRuns(TextPage &page) {
@@ -347,19 +368,136 @@ TEST_F(TextPageTest, ZeroFontSizeStaysBounded) {
   EXPECT_LE(out.size(), 2000u);
 }
 
-TEST_F(TextPageTest, RunsBeyondThePageBoundAreDropped) {
-  // Comparing pairs of runs is quadratic: a page keeps at most 16384 runs.
-  // One character per run along one line, as producers that place every
-  // character on its own write them; the kept runs merge into one line.
-  TextPage page(gFalse, gFalse);
-  const int bound = 1 << 14;
-  for (int i = 0; i < bound + 5; ++i) {
-    show(page, 100 + 5 * i, 700, i < bound ? "a" : "z");
+// The left-to-right order and columns of a page, as text.
+static std::string layoutOf(TextPage &page, GBool pairwise) {
+  page.layoutColumns(pairwise);
+  std::string out;
+  for (TextString *s = page.getFirstXY(); s; s = s->getNextXY()) {
+    char buf[64];
+    snprintf(buf, sizeof(buf), "%p:%d ", (void *)s, s->getColumn());
+    out += buf;
   }
-  EXPECT_EQ(countRuns(page), bound);
+  return out;
+}
+
+// dump's third pass as a direct walk over the reading order (every line end
+// walks the runs that follow closely), written against the getters.
+static std::string linesOf(TextPage &page, GBool rawOrder) {
+  std::string out;
+  TextString *s = page.getFirstYX();
+  if (!s) return out;
+  int pos = 0;
+  double lineBottom = s->getBottom();
+  while (1) {
+    if (rawOrder && pos == 0) {
+      pos = s->getColumn();
+    } else {
+      for (; pos < s->getColumn(); ++pos) out += ' ';
+    }
+    out.append(s->getText()->getCString(), s->getText()->getLength());
+    pos += s->getNumChars();
+    lineBottom = std::max(lineBottom, s->getBottom());
+    TextString *n = s->getNextYX();
+    if (n && !(rawOrder && s->getTop() > n->getBottom()) &&
+        n->getTop() < 0.2 * s->getTop() + 0.8 * s->getBottom() && s->getRight() <= n->getLeft()) {
+      s = n;
+      continue;
+    }
+    out += '\n';
+    if (!n) break;
+    double nextTop = n->getTop();
+    for (TextString *m = n; m->getNextYX(); m = m->getNextYX()) {
+      TextString *m2 = m->getNextYX();
+      if (!(m->getBottom() > m2->getTop() && m->getRight() <= m2->getLeft())) break;
+      if (m2->getTop() < nextTop) nextTop = m2->getTop();
+    }
+    double q = (nextTop - lineBottom) / (s->getBottom() - s->getTop()) + 0.5;
+    int b = 0;
+    if (q >= 1) b = q < 1000 ? (int)q : 1000;
+    if (rawOrder && b > 2) b = 2;
+    out.append(b, '\n');
+    pos = 0;
+    lineBottom = n->getBottom();
+    s = n;
+  }
+  return out;
+}
+
+TEST_F(TextPageTest, SortedLayoutMatchesPairwiseOnRandomPages) {
+  for (unsigned seed = 1; seed <= 300; ++seed) {
+    for (GBool raw : {gFalse, gTrue}) {
+      TextPage page(gFalse, raw);
+      randomPage(page, seed, 1 + (int)(seed % 97) * (seed % 3 == 0 ? 4 : 1));
+      page.coalesce();
+      std::string pairwise = layoutOf(page, gTrue);
+      std::string lines = linesOf(page, raw);
+      ASSERT_EQ(layoutOf(page, gFalse), pairwise) << "seed " << seed << " raw " << raw;
+      FILE *f = tmpfile();
+      page.dump(f);
+      std::string out;
+      rewind(f);
+      for (int c; (c = fgetc(f)) != EOF;) out += (char)c;
+      fclose(f);
+      ASSERT_EQ(out, lines) << "seed " << seed << " raw " << raw;
+    }
+  }
+}
+
+TEST_F(TextPageTest, SortedLayoutMatchesPairwiseOnLongOverlappingRuns) {
+  // Long runs whose left edges step by fractions of a character, so that
+  // each starts inside many earlier ones and the share of their bytes to
+  // its left changes from run to run.
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    std::mt19937 rng(seed);
+    TextPage page(gFalse, gFalse);
+    for (int i = 0; i < 150; ++i) {
+      std::string s(1 + rng() % 60, 'a' + (char)(rng() % 26));
+      show(page, 100 + (rng() % 4000) / 13.0, 700 - 13.0 * (rng() % 50), s, 0,
+             0.5 + (rng() % 100) / 10.0);
+    }
+    page.coalesce();
+    std::string pairwise = layoutOf(page, gTrue);
+    ASSERT_EQ(layoutOf(page, gFalse), pairwise) << "seed " << seed;
+  }
+}
+
+TEST_F(TextPageTest, TwoHundredThousandRunsComeOutWhole) {
+  // 2,000 lines of 100 characters, each character placed on its own.
+  TextPage page(gFalse, gFalse);
+  const int lines = 2000, perLine = 100;
+  for (int l = 0; l < lines; ++l) {
+    for (int i = 0; i < perLine; ++i) {
+      show(page, 100 + 5 * i, 700 - 13 * l, std::string(1, (char)('a' + l % 26)));
+    }
+  }
   std::string out = dump(page);
-  EXPECT_EQ(out.find('z'), std::string::npos);
-  EXPECT_EQ(std::count(out.begin(), out.end(), 'a'), bound);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), lines);
+  for (int l = 0; l < lines; l += 97) {
+    EXPECT_EQ(std::count(out.begin(), out.end(), (char)('a' + l % 26)),
+              perLine * (lines / 26 + (l % 26 < lines % 26)));
+  }
+}
+
+TEST_F(TextPageTest, OutOfOrderRunsPastTheSearchBudgetAreKeptAndReportedOnce) {
+  // Lines written right to left, a unit apart: each character goes before
+  // the one shown just before it, which the cursors cannot see, so each is
+  // searched for from the head of the list. Past the page's budget the rest are appended;
+  // all text is kept and the budget is reported once.
+  ErrorCapture errors;
+  TextPage page(gFalse, gFalse);
+  const int lines = 200, perLine = 100;
+  for (int l = 0; l < lines; ++l) {
+    for (int i = perLine - 1; i >= 0; --i) {
+      show(page, 100 + 6 * i, 700 - 13 * l, "x");
+    }
+  }
+  std::string out = dump(page);
+  EXPECT_EQ(std::count(out.begin(), out.end(), 'x'), lines * perLine);
+  EXPECT_EQ(errors.messages(),
+            std::vector<std::string>{"Too many text runs out of order on the page; "
+                                     "later ones are kept in content stream order"});
+  // The lines placed before the budget ran out read as lines.
+  EXPECT_EQ(out.substr(0, perLine + 1), std::string(perLine, 'x') + "\n");
 }
 
 TEST_F(TextPageTest, StaircaseColumnsStayBounded) {
