@@ -58,20 +58,9 @@ GString *GString::clear() {
   return this;
 }
 
-GString *GString::append(char c) {
-  if (length + 1 >= capacity) {
-    grow(1);
-  }
-  s[length++] = c;
-  s[length] = '\0';
-  return this;
-}
-
-GString *GString::append(const GString *str) { return append(str->s, str->length); }
-
 GString *GString::append(const char *str) { return append(str, (int)strlen(str)); }
 
-GString *GString::append(const char *str, int n) {
+GString *GString::appendGrowing(const char *str, int n) {
   if (n <= 0) {
     return this;
   }

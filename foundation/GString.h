@@ -6,6 +6,8 @@
 #ifndef GSTRING_H
 #define GSTRING_H
 
+#include <cstring>
+
 class GString {
 public:
   GString();
@@ -28,10 +30,27 @@ public:
   // Length 0; the buffer is kept.
   GString *clear();
 
-  GString *append(char c);
-  GString *append(const GString *str);
+  GString *append(char c) {
+    if (length + 1 >= capacity) {
+      grow(1);
+    }
+    s[length++] = c;
+    s[length] = '\0';
+    return this;
+  }
+  GString *append(const GString *str) { return append(str->s, str->length); }
   GString *append(const char *str);
-  GString *append(const char *str, int n);
+  // str may point into this string.
+  GString *append(const char *str, int n) {
+    if (n > 0 && n < capacity - length) {
+      // Fits: the buffer stays, so even bytes of this string copy safely.
+      memmove(s + length, str, n);
+      length += n;
+      s[length] = '\0';
+      return this;
+    }
+    return appendGrowing(str, n);
+  }
 
   // Removes n bytes at i (n <= 0: nothing). Needs 0 <= i and i + n <= length.
   GString *del(int i, int n = 1);
@@ -54,6 +73,7 @@ public:
 private:
   // Makes room for length + n bytes and the terminator (n > 0).
   void grow(int n);
+  GString *appendGrowing(const char *str, int n);
 
   int length;
   int capacity;

@@ -430,6 +430,13 @@ static int truncToInt(double v) {
 #define maxRunBytes (1 << 26)
 
 TextString::TextString(GfxState *state, GBool hexNamesA) {
+  text = new GString();
+  charRight = nullptr;
+  charRightSize = 0;
+  init(state, hexNamesA);
+}
+
+void TextString::init(GfxState *state, GBool hexNamesA) {
   double *ctm = state->getCTM();
   double y = ctm[1] * state->getCurX() + ctm[3] * state->getCurY() + ctm[5];
   double s = state->getTransformedFontSize();
@@ -437,9 +444,7 @@ TextString::TextString(GfxState *state, GBool hexNamesA) {
   bottom = top + 1.3 * s;
   left = right = 0;
   column = 0;
-  text = new GString();
-  charRight = nullptr;
-  charRightSize = 0;
+  text->clear();
   numChars = 0;
   nextYX = nextXY = nullptr;
   hexNames = hexNamesA;
@@ -482,11 +487,20 @@ void TextString::addBytes(double x, double dx, const char *buf, int k, GBool utf
   if (i + k > maxRunBytes) {
     return;
   }
-  text->append(buf, k);
-  reserveCharRight(i + k);
+  if (i + k > charRightSize) {
+    reserveCharRight(i + k);
+  }
   if (i == 0) {
     left = x;
   }
+  if (k == 1) {
+    // One byte is one character in every encoding.
+    text->append(buf[0]);
+    charRight[i] = x + dx;
+    right = x + dx;
+    return;
+  }
+  text->append(buf, k);
   if (utf8) {
     // Text of several characters spreads the width over them; the bytes
     // of one character share its right edge.
@@ -547,22 +561,61 @@ TextPage::TextPage(TextEncoding enc, GBool rawOrderA) {
   insertAfter = insertBefore = nullptr;
   lastYX = nullptr;
   searchSteps = 0;
+  freeRuns = nullptr;
+  numFreeRuns = 0;
+  convCache = new FontConversions[convCacheSize];
   resetConversions();
 }
 
-TextPage::~TextPage() { clear(); }
+TextPage::~TextPage() {
+  clear();
+  while (freeRuns) {
+    TextString *s = freeRuns;
+    freeRuns = s->nextYX;
+    delete s;
+  }
+  delete[] convCache;
+}
 
 void TextPage::resetConversions() {
-  convFontSerial = -1;
-  convHexNames = gFalse;
-  memset(convLen, 0, sizeof(convLen));
+  for (int i = 0; i < convCacheSize; ++i) {
+    convCache[i].fontSerial = -1;
+  }
+  conv = nullptr;
+}
+
+// Runs are kept for later pages: at most 4096 of them, and none whose text
+// has grown past 4096 bytes, so the kept memory stays small.
+#define maxFreeRuns 4096
+#define maxFreeRunBytes 4096
+
+TextString *TextPage::newRun(GfxState *state, GBool hexNames) {
+  if (!freeRuns) {
+    return new TextString(state, hexNames);
+  }
+  TextString *s = freeRuns;
+  freeRuns = s->nextYX;
+  --numFreeRuns;
+  s->init(state, hexNames);
+  return s;
+}
+
+void TextPage::freeRun(TextString *s) {
+  if (numFreeRuns >= maxFreeRuns || s->text->getCapacity() > maxFreeRunBytes + 1 ||
+      s->charRightSize > maxFreeRunBytes) {
+    delete s;
+    return;
+  }
+  s->nextYX = freeRuns;
+  freeRuns = s;
+  ++numFreeRuns;
 }
 
 void TextPage::beginString(GfxState *state, GString * /*s*/, GBool hexNames) {
   // A run still open is finished first, because its characters
   // would otherwise be lost.
   endString();
-  current = new TextString(state, hexNames);
+  current = newRun(state, hexNames);
 }
 
 void TextPage::prepareChar(GfxState *state, double x, double y, double dx,
@@ -580,7 +633,7 @@ void TextPage::prepareChar(GfxState *state, double x, double y, double dx,
   if (!current) {
     // A character outside beginString/endString starts a run of its
     // own, because there is nothing else to add it to.
-    current = new TextString(state, gFalse);
+    current = newRun(state, gFalse);
     return;
   }
   int n = current->text->getLength();
@@ -600,20 +653,25 @@ void TextPage::addChar(GfxState *state, double x, double y, double dx,
   // The same as current->addChar, with each code of a font converted once.
   GfxFont *font = state->getFont();
   long long fontSerial = font ? font->getSerial() : 0;
-  if (fontSerial != convFontSerial || current->hexNames != convHexNames) {
-    resetConversions();
-    convFontSerial = fontSerial;
-    convHexNames = current->hexNames;
-  }
-  if (!convLen[c]) {
-    const char *name = font ? font->getCharName(c) : nullptr;
-    if (useUTF8) {
-      convLen[c] = (Guchar)convertChar8UTF8(font, c, name, convHexNames, convBytes[c]);
-    } else {
-      convLen[c] = (Guchar)convertChar8(name, convHexNames, useASCII7, convBytes[c]);
+  if (!conv || conv->fontSerial != fontSerial || conv->hexNames != current->hexNames) {
+    // Fonts with one serial have the same glyph names, so what was worked
+    // out for a serial holds for the whole run of the program.
+    conv = &convCache[(fontSerial * 2 + (current->hexNames ? 1 : 0)) & (convCacheSize - 1)];
+    if (conv->fontSerial != fontSerial || conv->hexNames != current->hexNames) {
+      conv->fontSerial = fontSerial;
+      conv->hexNames = current->hexNames;
+      memset(conv->len, 0, sizeof(conv->len));
     }
   }
-  current->addBytes(x1, w, convBytes[c], convLen[c], useUTF8);
+  if (!conv->len[c]) {
+    const char *name = font ? font->getCharName(c) : nullptr;
+    if (useUTF8) {
+      conv->len[c] = (Guchar)convertChar8UTF8(font, c, name, conv->hexNames, conv->bytes[c]);
+    } else {
+      conv->len[c] = (Guchar)convertChar8(name, conv->hexNames, useASCII7, conv->bytes[c]);
+    }
+  }
+  current->addBytes(x1, w, conv->bytes[c], conv->len[c], useUTF8);
 }
 
 void TextPage::addChar16(GfxState *state, double x, double y, double dx,
@@ -648,7 +706,7 @@ void TextPage::endString() {
   }
   current = nullptr;
   if (s->text->getLength() == 0) {
-    delete s;
+    freeRun(s);
     return;
   }
   TextString *prev, *next;
@@ -736,7 +794,7 @@ void TextPage::coalesce() {
     if (lastYX == s2) {
       lastYX = s1;
     }
-    delete s2;
+    freeRun(s2);
   }
 }
 
@@ -1092,18 +1150,19 @@ void TextPage::dump(FILE *f) {
 }
 
 void TextPage::clear() {
-  delete current;
-  current = nullptr;
+  if (current) {
+    freeRun(current);
+    current = nullptr;
+  }
   TextString *next;
   for (TextString *s = firstYX; s; s = next) {
     next = s->nextYX;
-    delete s;
+    freeRun(s);
   }
   firstYX = firstXY = nullptr;
   insertAfter = insertBefore = nullptr;
   lastYX = nullptr;
   searchSteps = 0;
-  resetConversions();
 }
 
 //------------------------------------------------------------------------
@@ -1120,8 +1179,10 @@ TextOutputDev::TextOutputDev(const char *fileName, TextEncoding enc,
   ok = gTrue;
   ownsFile = gFalse;
   hexNames = gFalse;
-  hexNamesFontSerial = -1;
-  hexNamesOfFont = gFalse;
+  for (int i = 0; i < hexNamesCacheSize; ++i) {
+    hexNamesSerial[i] = -1;
+    hexNamesFlag[i] = gFalse;
+  }
   rawOrder = rawOrderA;
   page = nullptr;
   if (!strcmp(fileName, "-")) {
@@ -1171,8 +1232,11 @@ void TextOutputDev::updateFont(GfxState *state) {
     return;
   }
   // Text objects set the same font again and again: it is looked at once.
-  if (font->getSerial() == hexNamesFontSerial) {
-    hexNames = hexNamesOfFont;
+  // Fonts with one serial have the same glyph names: each is looked at
+  // once while it stays in the table.
+  int slot = (int)(font->getSerial() & (hexNamesCacheSize - 1));
+  if (font->getSerial() == hexNamesSerial[slot]) {
+    hexNames = hexNamesFlag[slot];
     return;
   }
   for (int code = 0; code < 256; ++code) {
@@ -1183,8 +1247,8 @@ void TextOutputDev::updateFont(GfxState *state) {
       break;
     }
   }
-  hexNamesFontSerial = font->getSerial();
-  hexNamesOfFont = hexNames;
+  hexNamesSerial[slot] = font->getSerial();
+  hexNamesFlag[slot] = hexNames;
 }
 
 void TextOutputDev::beginString(GfxState *state, GString *s) {

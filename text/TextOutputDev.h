@@ -72,6 +72,9 @@ public:
   GBool getHexNames() const { return hexNames; }
 
 private:
+  // Empties the run (keeping its buffers) and places it at the current text
+  // position of state.
+  void init(GfxState *state, GBool hexNamesA);
   // Makes room in charRight for n entries (the capacity at least doubles).
   void reserveCharRight(int n);
   // Appends the k bytes of one 8-bit character at x with advance dx; in
@@ -131,9 +134,8 @@ public:
   void layoutColumns(GBool pairwise);
   // Drops every run, the current one included.
   void clear();
-  // Forgets the characters converted so far; called whenever the font may
-  // have changed, since a font deleted and another made may share an
-  // address.
+  // Forgets the characters converted so far (otherwise they are kept per
+  // font serial, across pages).
   void resetConversions();
 
   // Head of the reading-order list (runs linked by getNextYX).
@@ -148,6 +150,9 @@ private:
   // sure there is a current run; fills in the device values.
   void prepareChar(GfxState *state, double x, double y, double dx, double dy,
                    double *x1, double *y1, double *w, double *h);
+  // A run from the kept ones (or a new one), and back.
+  TextString *newRun(GfxState *state, GBool hexNames);
+  void freeRun(TextString *s);
   void sortXYPairwise();
   void sortXY();
   void assignColumnsPairwise();
@@ -169,12 +174,23 @@ private:
   std::vector<TextString *> runs;
   std::vector<double> chainTop;
 
-  // The bytes of each code of one font (for runs with one hexNames flag),
+  // Runs of earlier pages kept for reuse, linked by nextYX.
+  TextString *freeRuns;
+  int numFreeRuns;
+
+  // The bytes of each code of a font (for runs with one hexNames flag),
   // filled as the codes are met: a length of 0 means not yet converted.
-  long long convFontSerial;  // 0 for no font, -1 for none converted
-  GBool convHexNames;
-  Guchar convLen[256];
-  char convBytes[256][maxCharBytes];
+  // A small table indexed by font serial and flag; a font that meets
+  // another's entry takes it over.
+  struct FontConversions {
+    long long fontSerial;  // 0 for no font, -1 for an unused entry
+    GBool hexNames;
+    Guchar len[256];
+    char bytes[256][maxCharBytes];
+  };
+  static const int convCacheSize = 32;
+  FontConversions *convCache;
+  FontConversions *conv;  // the entry used last, or null
 };
 
 //------------------------------------------------------------------------
@@ -218,9 +234,10 @@ private:
   GBool rawOrder;
   GBool hexNames;
   GBool ok;
-  // The font whose hexNames was worked out last (its serial; -1 none).
-  long long hexNamesFontSerial;
-  GBool hexNamesOfFont;
+  // hexNames of recent fonts, by serial (-1: unused entry).
+  static const int hexNamesCacheSize = 64;
+  long long hexNamesSerial[hexNamesCacheSize];
+  GBool hexNamesFlag[hexNamesCacheSize];
 };
 
 // The name of the text file beside the PDF file fileName: ".pdf" or ".PDF"

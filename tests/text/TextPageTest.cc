@@ -10,6 +10,7 @@
 #include <random>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "support/ErrorCapture.h"
 #include "text/TextTestFont.h"
@@ -498,6 +499,51 @@ TEST_F(TextPageTest, OutOfOrderRunsPastTheSearchBudgetAreKeptAndReportedOnce) {
                                      "later ones are kept in content stream order"});
   // The lines placed before the budget ran out read as lines.
   EXPECT_EQ(out.substr(0, perLine + 1), std::string(perLine, 'x') + "\n");
+}
+
+TEST_F(TextPageTest, ManyFontsInTurnEachConvertWithTheirOwnNames) {
+  // More fonts than the page keeps conversions for, each naming code 1
+  // differently, shown in turn on several pages: every character comes out
+  // as its own font names it.
+  static const char *const names[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"};
+  std::vector<GfxFont *> fonts;
+  for (int i = 0; i < 70; ++i) {
+    fonts.push_back(makeTestFont({{1, names[i % 10]}}));
+  }
+  GfxFont *saved = font;
+  TextPage page(gFalse, gFalse);
+  for (int pass = 0; pass < 3; ++pass) {
+    page.clear();
+    std::string expected;
+    for (int i = 0; i < 70; ++i) {
+      int f = (i * 37 + pass * 11) % 70;
+      font = fonts[f];
+      show(page, 100, 700 - 13 * i, "\x01");
+      expected += std::string(names[f % 10]) + "\n";
+    }
+    EXPECT_EQ(dump(page), expected) << "pass " << pass;
+  }
+  font = saved;
+  for (GfxFont *f : fonts) delete f;
+}
+
+TEST_F(TextPageTest, RunsReusedFromEarlierPagesStartEmpty) {
+  // A page of many runs, then a smaller one: the second reads as it does
+  // on a fresh page.
+  TextPage page(gFalse, gFalse);
+  for (int i = 0; i < 300; ++i) {
+    show(page, 100 + 7 * (i % 40), 700 - 13 * (i / 40), "xyzzy");
+  }
+  dump(page);
+  page.clear();
+  TextPage fresh(gFalse, gFalse);
+  for (TextPage *p : {&page, &fresh}) {
+    show(*p, 100, 700, "ab");
+    show(*p, 300, 700, "cd");
+    show(*p, 100, 687, "ef");
+  }
+  EXPECT_EQ(dump(page), dump(fresh));
+  EXPECT_EQ(dump(fresh), "ab    cd\nef\n");
 }
 
 TEST_F(TextPageTest, StaircaseColumnsStayBounded) {
