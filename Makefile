@@ -59,5 +59,9 @@ uninstall:
 	sed 's|^|$(DESTDIR)|' $(BUILD)-install/install_manifest.txt | tr '\n' '\0' | xargs -0 rm -f --
 	rm -f $(BUILD)-install/install_manifest.txt
 
+# scrivlet beside mutool on generated documents (needs reportlab, ghostscript).
+bench-text: build
+	/usr/bin/python3 bench/text_bench.py $(BUILD)/scrivlet
+
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-install $(BUILD)-fuzz
