@@ -270,6 +270,7 @@ void expectSameTraces(const std::string &data, unsigned seed, bool positions = t
     char *buf = nullptr;
     size_t size = 0;
     errFile = open_memstream(&buf, &size);
+    errorStartPage();  // each decoding's repeats are counted afresh
     {
       Source src;
       FlateStream fl(src.make(data, (SourceKind)k), 1, 1, 1, 8);
@@ -727,6 +728,7 @@ void expectSameTracesBelow(const std::string &encoded, Below below, unsigned see
     char *buf = nullptr;
     size_t size = 0;
     errFile = open_memstream(&buf, &size);
+    errorStartPage();  // each decoding's repeats are counted afresh
     long before = errCount;
     {
       Source src;
@@ -905,6 +907,7 @@ void expectSamePredictedTraces(const std::string &data, const PredParams &p, uns
       char *buf = nullptr;
       size_t size = 0;
       errFile = open_memstream(&buf, &size);
+      errorStartPage();  // each decoding's repeats are counted afresh
       {
         Source src;
         Stream *s = src.make(data, (SourceKind)k);
