@@ -39,9 +39,9 @@ REGRESSION = os.path.join(ROOT, 'tests', 'data', 'regression')
 
 def load_generator(name, out_dir):
     """The regression generator module, writing into out_dir."""
-    spec = importlib.util.spec_from_file_location(name, os.path.join(REGRESSION, name + '.py'))
-    mod = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(mod)
+    found = importlib.util.spec_from_file_location(name, os.path.join(REGRESSION, name + '.py'))
+    mod = importlib.util.module_from_spec(found)
+    found.loader.exec_module(mod)
     mod.HERE = out_dir
     return mod
 
