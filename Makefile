@@ -5,7 +5,7 @@ JOBS ?= 2
 PREFIX ?= /usr/local
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all prereqs prereqs-test configure build run test bench fuzz install uninstall clean
+.PHONY: all prereqs prereqs-test configure build run test bench fuzz install uninstall clean bench-text
 
 all: build
 

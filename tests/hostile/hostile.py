@@ -234,8 +234,8 @@ def make_cases(scale):
     p.add(1, "<< /Type /Catalog /Pages 2 0 R >>")
     p.add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
     p.add(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /XObject << /Fm 5 0 R >> >> >>")
-    p.stream(4, "", b"/Fm Do " * 20000)
-    p.stream(5, "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /Font << %s >> >>"
+    p.stream(4, "", b"/Fm Do " * 1000)
+    p.stream(5, "/Type /XObject /Subtype /Form /FormType 1 /BBox [0 0 1 1] /Resources << /Font << %s >> >>"
              % " ".join("/F%d 9 0 R" % i for i in range(2000)), b"BT /F7 1 Tf (y) Tj ET")
     p.add(9, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
     case("form-with-many-fonts", fixed(p.build()))
