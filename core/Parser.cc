@@ -9,6 +9,12 @@
 // level recurses and the input sets no limit.
 static const int maxNestingDepth = 200;
 
+// An array or dictionary keeps at most 2^23 elements (128 MiB of objects);
+// the file format's own readers stop far below that. The elements beyond
+// are still read, so that the input stays in step, and dropped, reported
+// once per array or dictionary.
+static const int maxElements = 1 << 23;
+
 Parser::Parser(Lexer *lexerA) : lexer(lexerA), inlineImg(0) {
   lexer->getObj(&buf1);
   lexer->getObj(&buf2);
@@ -42,9 +48,19 @@ Object *Parser::getObj(Object *obj, int depth) {
   if (buf1.isCmd("[")) {
     shift();
     obj->initArray();
+    long long n = 0;
     while (!buf1.isCmd("]") && !buf1.isEOF()) {
       Object elem;
-      obj->arrayAdd(getObj(&elem, depth + 1));
+      getObj(&elem, depth + 1);
+      if (n < maxElements) {
+        obj->arrayAdd(&elem);
+      } else {
+        if (n == maxElements) {
+          error(getPos(), "Array has too many elements; the rest are dropped");
+        }
+        elem.free();
+      }
+      ++n;
     }
     if (buf1.isEOF()) {
       error(getPos(), "End of file inside array");
@@ -54,6 +70,7 @@ Object *Parser::getObj(Object *obj, int depth) {
   } else if (buf1.isCmd("<<")) {
     shift();
     obj->initDict();
+    long long n = 0;
     while (!buf1.isCmd(">>") && !buf1.isEOF()) {
       if (!buf1.isName()) {
         // Skipped one token at a time, so that the rest pairs up anew.
@@ -69,7 +86,17 @@ Object *Parser::getObj(Object *obj, int depth) {
           break;
         }
         Object val;
-        obj->dictAdd(key, getObj(&val, depth + 1));
+        getObj(&val, depth + 1);
+        if (n < maxElements) {
+          obj->dictAdd(key, &val);
+        } else {
+          if (n == maxElements) {
+            error(getPos(), "Dictionary has too many entries; the rest are dropped");
+          }
+          gfree(key);
+          val.free();
+        }
+        ++n;
       }
     }
     if (buf1.isEOF()) {

@@ -561,6 +561,7 @@ TextPage::TextPage(TextEncoding enc, GBool rawOrderA) {
   insertAfter = insertBefore = nullptr;
   lastYX = nullptr;
   searchSteps = 0;
+  numRuns = 0;
   freeRuns = nullptr;
   numFreeRuns = 0;
   convCache = new FontConversions[convCacheSize];
@@ -699,6 +700,12 @@ GBool TextPage::goesBefore(const TextString *s, const TextString *p) {
 // not place are appended in content-stream order, so that every run is kept.
 #define maxSearchSteps (1 << 26)
 
+// The most runs one page keeps: 2^21 (about 700 MB of runs). Valid pages hold
+// far fewer; a content stream that shows millions of strings (a decompression
+// bomb) would otherwise hold all of them until the page ends. The runs beyond
+// are dropped, reported once.
+#define maxPageRuns (1 << 21)
+
 void TextPage::endString() {
   TextString *s = current;
   if (!s) {
@@ -709,6 +716,15 @@ void TextPage::endString() {
     freeRun(s);
     return;
   }
+  if (numRuns >= maxPageRuns) {
+    if (numRuns == maxPageRuns) {
+      error(-1, "Too many text runs on the page; the rest are dropped");
+      ++numRuns;
+    }
+    freeRun(s);
+    return;
+  }
+  ++numRuns;
   TextString *prev, *next;
   if (rawOrder) {
     prev = insertAfter;
@@ -1163,6 +1179,7 @@ void TextPage::clear() {
   insertAfter = insertBefore = nullptr;
   lastYX = nullptr;
   searchSteps = 0;
+  numRuns = 0;
 }
 
 //------------------------------------------------------------------------

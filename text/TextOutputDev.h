@@ -168,6 +168,7 @@ private:
   TextString *insertBefore;
   TextString *lastYX;  // last run of the reading-order list
   long long searchSteps;  // runs compared while searching for places
+  int numRuns;            // runs kept on the page
 
   // Scratch of dump, kept for the next page: the runs, and the smallest top
   // of the chain of closely following runs from each.
