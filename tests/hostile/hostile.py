@@ -33,6 +33,15 @@ class Pdf:
     def __init__(self):
         self.objs = {}
 
+    @classmethod
+    def one_page_tree(cls, page):
+        """Catalog 1 over pages 2 holding the one page 3 (page: its dictionary text)."""
+        p = cls()
+        p.add(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        p.add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        p.add(3, page)
+        return p
+
     def add(self, num, body):
         self.objs[num] = body if isinstance(body, bytes) else body.encode("latin-1")
 
@@ -62,11 +71,8 @@ class Pdf:
 
 def one_page(content, resources="<< /Font << /F1 5 0 R >> >>", content_entries="", extra=None):
     """Catalog 1, pages 2, page 3 with content stream 4, Helvetica as 5."""
-    p = Pdf()
-    p.add(1, "<< /Type /Catalog /Pages 2 0 R >>")
-    p.add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
-    p.add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources %s "
-             "/Contents 4 0 R >>" % resources)
+    p = Pdf.one_page_tree("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources %s "
+                          "/Contents 4 0 R >>" % resources)
     p.stream(4, content_entries, content)
     p.add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
     for num, body in (extra or {}).items():
@@ -128,10 +134,7 @@ def make_cases(scale):
     case("nested-bt", lambda: one_page(zlib.compress(b"BT " * (4 * MiB), 9), content_entries="/Filter /FlateDecode"))
 
     # Reference loops and chains.
-    p = Pdf()
-    p.add(1, "<< /Type /Catalog /Pages 2 0 R >>")
-    p.add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
-    p.add(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources 6 0 R >>")
+    p = Pdf.one_page_tree("<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources 6 0 R >>")
     p.add(4, "5 0 R")
     p.add(5, "4 0 R")
     p.add(6, "7 0 R")
@@ -139,10 +142,7 @@ def make_cases(scale):
     case("reference-loop", fixed(p.build()))
 
     # Lengths that refer to objects whose own Lengths fan out.
-    p = Pdf()
-    p.add(1, "<< /Type /Catalog /Pages 2 0 R >>")
-    p.add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
-    p.add(3, "<< /Type /Page /Parent 2 0 R /Contents [10 0 R 10 0 R 10 0 R 10 0 R] >>")
+    p = Pdf.one_page_tree("<< /Type /Page /Parent 2 0 R /Contents [10 0 R 10 0 R 10 0 R 10 0 R] >>")
     for i in range(10, 40):
         refs = " ".join("%d 0 R" % (i + 1 + k) for k in range(12) if i + 1 + k < 40)
         p.add(i, ("<< /Length %d 0 R /X [%s] >>\nstream\nq Q\nendstream" % (i + 1, refs)).encode())
@@ -150,10 +150,7 @@ def make_cases(scale):
     case("length-fan-out", fixed(p.build()))
 
     # A chain of 100,000 indirect objects, each naming the next.
-    p = Pdf()
-    p.add(1, "<< /Type /Catalog /Pages 2 0 R >>")
-    p.add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
-    p.add(3, "<< /Type /Page /Parent 2 0 R /Resources 10 0 R /Contents 4 0 R >>")
+    p = Pdf.one_page_tree("<< /Type /Page /Parent 2 0 R /Resources 10 0 R /Contents 4 0 R >>")
     p.stream(4, "", b"/Im Do")
     for i in range(10, 100010):
         p.add(i, "%d 0 R" % (i + 1))
@@ -208,10 +205,7 @@ def make_cases(scale):
     case("page-tree-doubling", fixed(p.build()))
 
     # Forms drawing forms: fan-out and self-recursion.
-    p = Pdf()
-    p.add(1, "<< /Type /Catalog /Pages 2 0 R >>")
-    p.add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
-    p.add(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources 5 0 R >>")
+    p = Pdf.one_page_tree("<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources 5 0 R >>")
     p.stream(4, "", b"/X0 Do")
     p.add(5, "<< /XObject << %s >> /Font << /F1 30 0 R >> >>" % " ".join("/X%d %d 0 R" % (i, 10 + i) for i in range(16)))
     for i in range(16):
@@ -223,17 +217,11 @@ def make_cases(scale):
     # Many fonts in one resource dictionary, and a form using them drawn often.
     nfonts = 100000 // (scale if scale > 1 else 1) * (1 if scale > 1 else 1)
     fonts = " ".join("/F%d 9 0 R" % i for i in range(nfonts))
-    p = Pdf()
-    p.add(1, "<< /Type /Catalog /Pages 2 0 R >>")
-    p.add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
-    p.add(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << %s >> >> >>" % fonts)
+    p = Pdf.one_page_tree("<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << %s >> >> >>" % fonts)
     p.stream(4, "", b"BT /F99 12 Tf (x) Tj ET")
     p.add(9, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
     case("many-fonts", fixed(p.build()))
-    p = Pdf()
-    p.add(1, "<< /Type /Catalog /Pages 2 0 R >>")
-    p.add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
-    p.add(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /XObject << /Fm 5 0 R >> >> >>")
+    p = Pdf.one_page_tree("<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /XObject << /Fm 5 0 R >> >> >>")
     p.stream(4, "", b"/Fm Do " * 1000)
     p.stream(5, "/Type /XObject /Subtype /Form /FormType 1 /BBox [0 0 1 1] /Resources << /Font << %s >> >>"
              % " ".join("/F%d 9 0 R" % i for i in range(2000)), b"BT /F7 1 Tf (y) Tj ET")
