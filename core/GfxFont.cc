@@ -222,10 +222,9 @@ GfxFont::GfxFont(const char *tagA, Ref idA, Dict *fontDict) {
     getType0EncAndWidths(fontDict);
   } else {
     getEncAndWidths(fontDict, builtinFont);
-    // Only UTF-8 text asks a simple font for its ToUnicode map.
-    if (textEncoding == textEncodingUTF8) {
-      toUnicode = readToUnicode(fontDict);
-    }
+    // The characters of a simple font come from its ToUnicode map where
+    // the map gives them, in every output encoding.
+    toUnicode = readToUnicode(fontDict);
   }
 }
 

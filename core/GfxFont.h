@@ -208,9 +208,9 @@ public:
   // Sum of the widths of the bytes of s, each an unsigned code.
   double getWidth(GString *s) const;
 
-  // The font's ToUnicode map (borrowed), or null. Read for a simple font
-  // only when the text is written as UTF-8, and for a 16-bit font only when
-  // its codes are its CIDs, so that the map can be asked by CID.
+  // The font's ToUnicode map (borrowed), or null. Read for every simple
+  // font, and for a 16-bit font only when its codes are its CIDs, so that
+  // the map can be asked by CID.
   ToUnicodeMap *getToUnicode() const { return toUnicode; }
 
   // 16-bit fonts.

@@ -256,6 +256,35 @@ static int unicodeToOutput(const Guint *u, int n, GBool useASCII7, char *buf) {
 // UTF-8 text of code c of an 8-bit font: its ToUnicode value, else its
 // glyph name by the Adobe Glyph List, else a numeric glyph name read as a
 // Latin-1 code, else one space.
+// Whether a ToUnicode value stands for text: some code point of it other
+// than a control character or the replacement character. Maps that send
+// codes to U+0000 or U+FFFD say that they do not know the character.
+static GBool isTextValue(const Guint *u, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (u[i] >= 0x20 && u[i] != 0xFFFD) {
+      return gTrue;
+    }
+  }
+  return gFalse;
+}
+
+// Latin-1 or 7-bit text of code c of an 8-bit font: its ToUnicode value
+// where that is text (each code point as unicodeToOutput writes it), else
+// its glyph name. Fonts written by office programs and browsers name their
+// glyphs by nothing usable and give the characters only in the map.
+static int convertChar8Output(GfxFont *font, Guchar c, const char *name, GBool hexNames,
+                              GBool useASCII7, char *buf) {
+  ToUnicodeMap *map = font ? font->getToUnicode() : nullptr;
+  if (map) {
+    Guint u[maxUnicodeLen];
+    int n = map->mapToUnicode(c, u);
+    if (isTextValue(u, n)) {
+      return unicodeToOutput(u, n, useASCII7, buf);
+    }
+  }
+  return convertChar8(name, hexNames, useASCII7, buf);
+}
+
 static int convertChar8UTF8(GfxFont *font, Guchar c, const char *name, GBool hexNames,
                             char *buf) {
   Guint u[maxUnicodeLen];
@@ -478,7 +507,7 @@ void TextString::addChar(GfxState *state, double x, double /*y*/, double dx,
   GfxFont *font = state->getFont();
   const char *name = font ? font->getCharName(c) : nullptr;
   char buf[maxCharBytes];
-  int k = convertChar8(name, hexNames, useASCII7, buf);
+  int k = convertChar8Output(font, c, name, hexNames, useASCII7, buf);
   addBytes(x, dx, buf, k);
 }
 
@@ -669,7 +698,8 @@ void TextPage::addChar(GfxState *state, double x, double y, double dx,
     if (useUTF8) {
       conv->len[c] = (Guchar)convertChar8UTF8(font, c, name, conv->hexNames, conv->bytes[c]);
     } else {
-      conv->len[c] = (Guchar)convertChar8(name, conv->hexNames, useASCII7, conv->bytes[c]);
+      conv->len[c] =
+          (Guchar)convertChar8Output(font, c, name, conv->hexNames, useASCII7, conv->bytes[c]);
     }
   }
   current->addBytes(x1, w, conv->bytes[c], conv->len[c], useUTF8);

@@ -154,8 +154,8 @@ struct WhoReadsCase {
   bool reads;
 };
 static const WhoReadsCase whoReadsCases[] = {
-    {"SimpleLatin1", simpleFont, textEncodingLatin1, false},
-    {"SimpleAscii7", simpleFont, textEncodingASCII7, false},
+    {"SimpleLatin1", simpleFont, textEncodingLatin1, true},
+    {"SimpleAscii7", simpleFont, textEncodingASCII7, true},
     {"SimpleUtf8", simpleFont, textEncodingUTF8, true},
     {"Japan1IdentityLatin1", type0("Adobe", "Japan1", "/Identity-H"), textEncodingLatin1, false},
     {"Japan1IdentityUtf8", type0("Adobe", "Japan1", "/Identity-H"), textEncodingUTF8, true},
