@@ -308,23 +308,35 @@ static int convertChar8UTF8(GfxFont *font, Guchar c, const char *name, GBool hex
 
 static int convertCharJapan12(int c, char *buf);
 
-// Text of CID c of a 16-bit font. Adobe-Japan1 text is EUC-JP unless it is
-// written as UTF-8; then, as for a font whose characters come from its
-// ToUnicode map, the map gives the characters, and for Adobe-Japan1 the
-// CID's Unicode value where the map has none.
-static int convertChar16(GfxFont *font, int c, GfxFontCharSet16 charSet, TextEncoding enc,
-                         char *buf) {
-  if (charSet != charSetUnicodeMap && enc != textEncodingUTF8) {
+// The Unicode value of CID c of a built-in collection, or 0.
+static Guint cidToUnicode(GfxFontCharSet16 charSet, int c) {
+  switch (charSet) {
+  case charSetAdobeJapan12: return japan1CIDToUnicode(c);
+  case charSetAdobeGB1: return gb1CIDToUnicode(c);
+  case charSetAdobeCNS1: return cns1CIDToUnicode(c);
+  case charSetAdobeKorea1: return korea1CIDToUnicode(c);
+  default: return 0;
+  }
+}
+
+// Text of CID c (from character code code) of a 16-bit font. Adobe-Japan1
+// text is EUC-JP unless it is written as UTF-8. Otherwise the ToUnicode
+// map, asked by code, gives the characters, and where it has none the
+// CID's Unicode value in its collection; they are written as UTF-8, or in
+// Latin-1 or 7-bit ASCII as unicodeToOutput writes them.
+static int convertChar16(GfxFont *font, int c, long long code, GfxFontCharSet16 charSet,
+                         TextEncoding enc, char *buf) {
+  if (charSet == charSetAdobeJapan12 && enc != textEncodingUTF8) {
     return convertCharJapan12(c, buf);
   }
   Guint u[maxUnicodeLen];
   int n = 0;
   ToUnicodeMap *map = font ? font->getToUnicode() : nullptr;
-  if (map && c >= 0) {
-    n = map->mapToUnicode((Guint)c, u);
+  if (map && code >= 0 && code <= 0xFFFFFFFFLL) {
+    n = map->mapToUnicode((Guint)code, u);
   }
-  if (n == 0 && charSet == charSetAdobeJapan12) {
-    Guint v = japan1CIDToUnicode(c);
+  if (n == 0) {
+    Guint v = cidToUnicode(charSet, c);
     if (v) {
       u[0] = v;
       n = 1;
@@ -552,9 +564,9 @@ void TextString::addBytes(double x, double dx, const char *buf, int k, GBool utf
 
 void TextString::addChar16(GfxState *state, double x, double /*y*/,
                            double dx, double /*dy*/, int c,
-                           GfxFontCharSet16 charSet, TextEncoding enc) {
+                           GfxFontCharSet16 charSet, TextEncoding enc, long long code) {
   char buf[maxCharBytes];
-  int k = convertChar16(state->getFont(), c, charSet, enc, buf);
+  int k = convertChar16(state->getFont(), c, code < 0 ? c : code, charSet, enc, buf);
   addBytes16(x, dx, buf, k);
 }
 
@@ -706,13 +718,14 @@ void TextPage::addChar(GfxState *state, double x, double y, double dx,
 }
 
 void TextPage::addChar16(GfxState *state, double x, double y, double dx,
-                         double dy, int c, GfxFontCharSet16 charSet) {
+                         double dy, int c, GfxFontCharSet16 charSet, long long code) {
   double x1, y1, w, h;
   prepareChar(state, x, y, dx, dy, &x1, &y1, &w, &h);
   current->addChar16(state, x1, y1, w, h, c, charSet,
                      useUTF8     ? textEncodingUTF8
                      : useASCII7 ? textEncodingASCII7
-                                 : textEncodingLatin1);
+                                 : textEncodingLatin1,
+                     code);
 }
 
 GBool TextPage::goesBefore(const TextString *s, const TextString *p) {
@@ -1323,6 +1336,15 @@ void TextOutputDev::drawChar16(GfxState *state, double x, double y, double dx,
     GfxFont *font = state->getFont();
     page->addChar16(state, x, y, dx, dy, c,
                     font ? font->getCharSet16() : charSetAdobeJapan12);
+  }
+}
+
+void TextOutputDev::drawChar16Code(GfxState *state, double x, double y, double dx, double dy,
+                                   int c, Guint code) {
+  if (page) {
+    GfxFont *font = state->getFont();
+    page->addChar16(state, x, y, dx, dy, c, font ? font->getCharSet16() : charSetAdobeJapan12,
+                    (long long)code);
   }
 }
 

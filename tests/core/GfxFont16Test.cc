@@ -331,8 +331,12 @@ const FallbackCase fallbackCases[] = {
      "Error: Unknown Type 0 character set"},
     {"OtherOrdering",
      "<< /Subtype /Type0 /Encoding /H /DescendantFonts [ << /Type /Font /CIDSystemInfo "
-     "<< /Registry (Adobe) /Ordering (GB1) >> /W [ 1 [ 500 ] ] >> ] >>",
-     "Error: Uknown Type 0 character set: Adobe-GB1"},
+     "<< /Registry (Adobe) /Ordering (Tibetan1) >> /W [ 1 [ 500 ] ] >> ] >>",
+     "Error: Uknown Type 0 character set: Adobe-Tibetan1"},
+    {"OtherRegistry",
+     "<< /Subtype /Type0 /Encoding /GBK-EUC-H /DescendantFonts [ << /Type /Font "
+     "/CIDSystemInfo << /Registry (Acme) /Ordering (GB1) >> >> ] >>",
+     "Error: Uknown Type 0 character set: Acme-GB1"},
     {"EncodingStream",
      type0("/W [ 1 [ 500 ] ]", "7 0 R"), "Error: Bad encoding for Type 0 font"},
     {"EncodingMissing",
