@@ -107,6 +107,15 @@ def make_japan1(cmapdir):
 # The collections whose CID-to-Unicode tables are reversed UTF-16 CMaps,
 # with samples (a code of a legacy CMap and its character) from the
 # national standards the collections follow.
+# The legacy CMaps whose one-byte codes 0x20-0x7E are ASCII: the CIDs they
+# reach (the half-width forms) that no Unicode CMap reaches take the ASCII
+# character.
+CJK_ASCII = {
+    'gb1': ['GB-EUC-H', 'GBpc-EUC-H', 'GBK-EUC-H'],
+    'cns1': ['B5pc-H', 'ETen-B5-H', 'HKscs-B5-H'],
+    'korea1': ['KSC-EUC-H', 'KSCms-UHC-H', 'KSCpc-EUC-H'],
+}
+
 CJK_UNICODE = [
     ('gb1', 'UniGB-UTF16-H', [('GB-EUC-H', b'\xb0\xa1', 0x554A), ('GB-EUC-H', b'\xa1\xa1', 0x3000),
                               ('GBK-EUC-H', b'\x81\x40', 0x4E02)]),
@@ -141,11 +150,17 @@ def make_cjk_unicode(cmapdir):
                 u = code
             if cid not in best or rank(u) < rank(best[cid]):
                 best[cid] = u
+        for legacy in CJK_ASCII[key]:
+            enc = gen_tables.load_cmap(cmapdir, legacy)
+            for c in range(0x20, 0x7F):
+                cid = enc.maps.get((1, c))
+                if cid is not None and cid not in best:
+                    best[cid] = c
         top = max(best)
         bmp = [best.get(c, 0) if best.get(c, 0) <= 0xFFFF else 0 for c in range(top + 1)]
         supp = sorted((c, u) for c, u in best.items() if u > 0xFFFF)
         check(bmp[0] == 0 and bmp[1] == 0x20 and bmp[34] == 0x41, '%s: CIDs 0, 1, 34' % key)
-        for cmapname, data, u in samples:
+        for cmapname, data, u in samples + [(CJK_ASCII[key][0], b'A', 0x41)]:
             enc = gen_tables.load_cmap(cmapdir, cmapname)
             cid = enc.maps[(len(data), int.from_bytes(data, 'big'))]
             check(best.get(cid) == u, '%s: %s 0x%s is U+%04X' % (key, cmapname, data.hex(), u))
@@ -167,7 +182,9 @@ def out_cjk_unicode(root, colls):
     o.append('// Unicode values of the CIDs of each collection: the lowest code point')
     o.append('// that the UTF-16 CMap maps to the CID (a radical, combining mark or')
     o.append('// private-use code point only where no other does); those beyond the BMP')
-    o.append('// as (CID, code point) pairs sorted by CID.')
+    o.append('// as (CID, code point) pairs sorted by CID. The half-width CIDs that only')
+    o.append('// the one-byte codes 0x20-0x7E of the legacy CMaps reach are those ASCII')
+    o.append('// characters.')
     o.append('')
     for key, name, samples in CJK_UNICODE:
         bmp, supp, notice = colls[key]
