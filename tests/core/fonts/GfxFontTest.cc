@@ -13,32 +13,13 @@
 #include "Stream.h"
 #include "XRef.h"
 #include "support/PdfObjects.h"
+#include "support/TestFont.h"
 #include "support/ErrorCapture.h"
 #include "support/PdfBuilder.h"
 #include "support/TempFile.h"
 
 namespace {
 
-
-// A font built from the text of its dictionary.
-class TestFont {
-public:
-  explicit TestFont(const std::string &dictText, const char *tag = "F1") {
-    parseObj(dictText, &dict);
-    Ref r = {7, 0};
-    font = new GfxFont(tag, r, dict.getDict());
-  }
-  ~TestFont() {
-    delete font;
-    dict.free();
-  }
-  GfxFont *operator->() { return font; }
-  GfxFont *get() { return font; }
-
-private:
-  Object dict;
-  GfxFont *font;
-};
 
 // Points the configured font path at the given directories while alive.
 class FontPathGuard {
