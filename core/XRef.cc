@@ -175,7 +175,7 @@ ObjKind probeObject(FILE *file, int pos) {
 
 XRef::XRef(FileStream *str)
     : file(str->getFile()), start(str->getStart()), entries(nullptr), size(0), rootNum(-1),
-      rootGen(-1), ok(gTrue), fileLength(0), fetchDepth(0), nestedFetches(0),
+      rootGen(-1), ok(gTrue), reconstructed(gFalse), fileLength(0), fetchDepth(0), nestedFetches(0),
       xrefStmEntriesLeft(maxXRefStmEntries), objStmUses(0), fontCache(nullptr) {
   // Nothing parsed while the table is built may resolve references.
   XRef *oldXref = xref;
@@ -216,6 +216,29 @@ XRef::XRef(FileStream *str)
     ok = gFalse;
     xref = oldXref;
   }
+}
+
+GBool XRef::reconstruct() {
+  XRef *oldXref = xref == this ? nullptr : xref;
+  xref = nullptr;
+  objStms.clear();
+  delete fontCache;
+  fontCache = nullptr;
+  Object none;
+  none.initNull();
+  FileStream str(file, start, -1, &none);
+  ok = constructXRef(&str);
+  objStms.clear();
+  if (!ok) {
+    xref = oldXref;
+    return gFalse;
+  }
+  xref = this;
+  if (checkEncrypted()) {
+    ok = gFalse;
+    xref = oldXref;
+  }
+  return ok;
 }
 
 XRef::~XRef() {
@@ -790,6 +813,7 @@ GBool XRef::constructXRef(FileStream *str) {
   gfree(entries);
   entries = nullptr;
   size = 0;
+  reconstructed = gTrue;
   error(0, "PDF file is damaged - attempting to reconstruct xref table...");
   int limit = maxObjNum();
   RebuildScan scan;

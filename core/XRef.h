@@ -43,6 +43,14 @@ public:
 
   // Whether construction succeeded (false also for encrypted documents).
   GBool isOk() const { return ok; }
+  // Whether the table was rebuilt by scanning the file.
+  GBool isReconstructed() const { return reconstructed; }
+  // Rebuilds the table by scanning the file, as for a damaged file: for a
+  // table that reads but leads to no usable catalog or page tree. The
+  // trailer found by the scan replaces the kept one; an encrypted trailer
+  // makes the table unusable. Returns isOk(); on success the table is the
+  // global xref.
+  GBool reconstruct();
 
   // Object num, generation gen, parsed afresh from the file into obj (the
   // caller frees it); null when it cannot be found or its header
@@ -107,6 +115,7 @@ private:
   int size;
   int rootNum, rootGen;
   GBool ok;
+  GBool reconstructed;
   Object trailerDict;
   long long fileLength;
   int fetchDepth;
