@@ -9,6 +9,7 @@
 #include "Catalog.h"
 #include "Error.h"
 #include "GString.h"
+#include "GfxFont.h"
 #include "Object.h"
 #include "Page.h"
 #include "Stream.h"
@@ -38,6 +39,7 @@ PDFDoc::PDFDoc(GString *fileName1) {
   memData = nullptr;
   xrefTable = nullptr;
   catalog = nullptr;
+  fontCache = new GfxFontCache();
   ok = gFalse;
   errorStartDocument();
 
@@ -147,6 +149,8 @@ Catalog *PDFDoc::readCatalog() {
 
 PDFDoc::~PDFDoc() {
   delete catalog;
+  // Before the table whose objects the cached fonts were read from.
+  delete fontCache;
   if (xref == xrefTable) {
     xref = nullptr;
   }
@@ -168,7 +172,7 @@ void PDFDoc::displayPages(OutputDev *out, int firstPage, int lastPage, int dpi, 
     // The caller keeps the range within the page count; pages outside it
     // do not exist.
     if (i >= 1 && i <= catalog->getNumPages()) {
-      catalog->getPage(i)->display(out, dpi, rotate);
+      catalog->getPage(i)->display(out, dpi, rotate, fontCache);
     }
   }
 }

@@ -3,7 +3,8 @@
 // into memory), checks its header, builds the cross-reference table and the
 // catalog with its pages, and displays a range of pages through an output
 // device. Owns the file name, the file (and the data read from standard
-// input), the table and the catalog.
+// input), the table, the catalog and the cache of what the document's fonts
+// gave when they were built, which it hands to every page it displays.
 #ifndef PDFDOC_H
 #define PDFDOC_H
 
@@ -15,6 +16,7 @@ class GString;
 class XRef;
 class Catalog;
 class OutputDev;
+class GfxFontCache;
 
 class PDFDoc {
 public:
@@ -53,6 +55,7 @@ private:
   char *memData;  // owned (gmalloc): the document read from standard input
   XRef *xrefTable;
   Catalog *catalog;
+  GfxFontCache *fontCache;
   GBool ok;
 };
 
