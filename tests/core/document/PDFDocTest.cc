@@ -162,6 +162,22 @@ TEST_P(PDFDocWrongTableTest, ReadAfterRebuild) {
 INSTANTIATE_TEST_SUITE_P(Table, PDFDocWrongTableTest, testing::ValuesIn(wrongTableCases),
                          [](const auto &i) { return std::string(i.param.name); });
 
+// A trailer whose Root names another object: the rebuild takes the catalog
+// found by its type.
+TEST(PDFDoc, RootNamingAnotherObjectReadAfterRebuild) {
+  PdfBuilder b = PdfBuilder::simpleDocument({"0 0 m 1 1 l S"});
+  b.setRoot(3);
+  TempFile file(b.build());
+  ErrorCapture errs;
+  xref = nullptr;
+  PDFDoc doc(new GString(file.c_str()));
+  ASSERT_TRUE(doc.isOk());
+  EXPECT_EQ(errs.lines(),
+            (Lines{"Error: Catalog object is wrong type (dictionary)",
+                   "Error (0): PDF file is damaged - attempting to reconstruct xref table..."}));
+  EXPECT_EQ(doc.getNumPages(), 1);
+}
+
 // A document that was rebuilt already is not scanned a second time.
 TEST(PDFDoc, RebuiltTableIsNotRebuiltAgain) {
   PdfBuilder b;
