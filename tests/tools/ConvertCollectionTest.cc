@@ -92,7 +92,8 @@ protected:
     copyInto(data("text/pages.pdf"), src.file("a.pdf"));
     copyInto(data("text/pages.pdf"), src.file("with space/it's\nnew.pdf"));
     copyInto(data("text/pages.pdf"), src.file("sub/-dash.pdf"));
-    copyInto(data("text/damaged.pdf"), src.file("damaged.pdf"));
+    // Damaged but readable: the table is rebuilt by scanning.
+    copyInto(data("xref/truncated.pdf"), src.file("damaged.pdf"));
     ASSERT_TRUE(writeFile(src.file("not-a-pdf.pdf"), "this is no PDF file\n"));
     ASSERT_EQ(symlink("nowhere.pdf", src.file("dangling.pdf").c_str()), 0);
     ASSERT_TRUE(writeFile(src.file("notes.txt"), "not a document\n"));
