@@ -2,9 +2,11 @@
 // gets a glyph name and an advance width for each of its 256 codes, from the
 // /Encoding entry, the font program's own encoding, a built-in font or a
 // default, and from /Widths or the built-in metrics. A Type 0 font with an
-// Adobe-Japan1 descendant gets a built-in CMap and the CID metrics of /DW,
-// /W, /DW2 and /W2; so does one of any other collection whose codes are its
-// CIDs and which has a ToUnicode map. Glyph shapes are never looked at.
+// Adobe-Japan1, Adobe-GB1, Adobe-CNS1 or Adobe-Korea1 descendant gets a
+// built-in or embedded CMap and the CID metrics of /DW, /W, /DW2 and /W2; so
+// does one of any other collection whose codes are its CIDs (or whose CMap
+// is embedded) and which has a ToUnicode map. Glyph shapes are never looked
+// at.
 #include "GfxFont.h"
 
 #include <climits>
