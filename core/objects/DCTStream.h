@@ -42,13 +42,21 @@ public:
   // Resets the source and reads the header up to the start of the scan; a
   // bad header leaves the stream empty.
   void reset() override;
-  int getChar() override { return outPtr < outEnd ? *outPtr++ : getCharSlow(); }
-  int lookChar() override { return outPtr < outEnd ? *outPtr : lookCharSlow(); }
   // The source's filter text and this filter's; null when the source has none.
   GString *getPSFilter(const char *indent) override;
   GBool isBinary(GBool = gTrue) override { return str->isBinary(gTrue); }
   // The stream that feeds the decoder: the undecoded JPEG data.
   Stream *getRawStream() { return str; }
+
+protected:
+  // Every byte through refill(), from the row buffer: the stream's buffer
+  // stays empty.
+  int refill(GBool advance) override {
+    if (advance) {
+      return outPtr < outEnd ? *outPtr++ : getCharSlow();
+    }
+    return outPtr < outEnd ? *outPtr : lookCharSlow();
+  }
 
 private:
   int getCharSlow();

@@ -189,8 +189,7 @@ int FlateHuffmanTab::decodeLong(Guint bits) const {
 // ---- FlateStream ----
 
 FlateStream::FlateStream(Stream *strA, int predictor, int columns, int colors, int bits)
-    : FilterStream(strA), pred(nullptr), window(nullptr), rdPtr(nullptr), outEndPtr(nullptr),
-      lookedAt(nullptr), wr(0), bitBuf(0), bitCount(0), fileStr(nullptr), decoderSource(gFalse),
+    : FilterStream(strA), pred(nullptr), window(nullptr), wr(0), bitBuf(0), bitCount(0), fileStr(nullptr), decoderSource(gFalse),
       ahead(gFalse), inPos(nullptr), posBase(0), hold(nullptr), posEOF(0), eofUsed(gFalse),
       inBuf(nullptr),
       inIdx(0), inLen(0), inBase(0), pos0(0), srcEOF(gFalse), fixedLoaded(gFalse),
@@ -231,8 +230,8 @@ void FlateStream::reset() {
   // copies zero bytes, because the window holds nothing else there.
   memset(window, 0, flateHistory);
   wr = flateHistory;
-  rdPtr = outEndPtr = window + wr;
-  lookedAt = nullptr;
+  bufPtr = bufEnd = window + wr;
+  lookPtr = nullptr;
   if (ahead && !inBuf) {
     inBuf = (Guchar *)gmalloc(flateInSize);
   }
@@ -277,36 +276,27 @@ void FlateStream::reset() {
   noMoreBlocks = gFalse;
 }
 
-int FlateStream::getCharSlow() {
+int FlateStream::refill(GBool advance) {
   if (pred) {
-    return pred->getChar();
+    return advance ? pred->getChar() : pred->lookChar();
   }
-  if (!refill()) {
+  if (!decodeMore()) {
     return EOF;
   }
-  int c = *rdPtr++;
+  int c = *bufPtr;
+  if (advance) {
+    ++bufPtr;
+  } else {
+    lookPtr = bufPtr;
+  }
   if (hasHeld()) {
     releaseDue();
   }
   return c;
 }
 
-int FlateStream::lookCharSlow() {
-  if (pred) {
-    return pred->lookChar();
-  }
-  if (!refill()) {
-    return EOF;
-  }
-  lookedAt = rdPtr;
-  if (hasHeld()) {
-    releaseDue();
-  }
-  return *rdPtr;
-}
-
 int FlateStream::getRawChar() {
-  int c = (rdPtr < window + wr || refill()) ? *rdPtr++ : EOF;
+  int c = (bufPtr < window + wr || decodeMore()) ? *bufPtr++ : EOF;
   if (hasHeld()) {
     releaseDue();
   }
@@ -324,7 +314,7 @@ void FlateStream::releaseDue() {
 
 // While source messages are held, every byte goes through the slow path,
 // which lets them out when they are due.
-void FlateStream::setOutEnd() { outEndPtr = (pred || hasHeld()) ? window : window + wr; }
+void FlateStream::setOutEnd() { bufEnd = (pred || hasHeld()) ? window : window + wr; }
 
 // Copies from the window and decodes more only when it is used up, just as
 // getRawChar() one byte at a time. Held messages of the source are let out
@@ -333,18 +323,18 @@ void FlateStream::setOutEnd() { outEndPtr = (pred || hasHeld()) ? window : windo
 int FlateStream::getRawChars(Guchar *dst, int n) {
   int got = 0;
   while (got < n) {
-    if (rdPtr >= window + wr && !refill()) {
+    if (bufPtr >= window + wr && !decodeMore()) {
       if (hasHeld()) {
         releaseDue();
       }
       break;
     }
-    int k = (int)(window + wr - rdPtr);
+    int k = (int)(window + wr - bufPtr);
     if (k > n - got) {
       k = n - got;
     }
-    memcpy(dst + got, rdPtr, k);
-    rdPtr += k;
+    memcpy(dst + got, bufPtr, k);
+    bufPtr += k;
     got += k;
     if (hasHeld()) {
       releaseDue();
@@ -354,8 +344,8 @@ int FlateStream::getRawChars(Guchar *dst, int n) {
 }
 
 // Decodes until there is output to hand out or the data has ended.
-GBool FlateStream::refill() {
-  while (rdPtr >= window + wr) {
+GBool FlateStream::decodeMore() {
+  while (bufPtr >= window + wr) {
     if (endOfBlock && noMoreBlocks) {
       setOutEnd();
       return gFalse;
@@ -379,8 +369,8 @@ void FlateStream::readSome() {
   if (wr > flateHistory + flateArea - flateStoredPiece) {
     memmove(window, window + wr - flateHistory, flateHistory);
     wr = flateHistory;
-    rdPtr = window + wr;
-    lookedAt = nullptr;
+    bufPtr = window + wr;
+    lookPtr = nullptr;
   }
   if (!compressedBlock) {
     readStored();
@@ -805,7 +795,7 @@ int FlateStream::readSrc(Guchar *dst, int n) {
     // The buffer is used up: the rest comes straight from the file.
     inBase += inLen;
     inIdx = inLen = 0;
-    int k = fileStr->getBytes(dst + got, n - got);
+    int k = fileStr->read(dst + got, n - got);
     inBase += k;
     srcEOF = got + k < n;
     got += k;
@@ -847,7 +837,7 @@ void FlateStream::fillInput() {
     return;
   }
   int want = flateInSize - inLen;
-  int got = fileStr->getBytes(inBuf + inLen, want);
+  int got = fileStr->read(inBuf + inLen, want);
   inLen += got;
   srcEOF = got < want;
 }
@@ -877,11 +867,11 @@ int FlateStream::getPos() {
 // byte handed out (or the byte just looked at), found by replaying the
 // batch from its start; the cursor makes a series of calls cost one replay.
 long long FlateStream::bytewiseInputUsed() {
-  int rd = (int)(rdPtr - window);
+  int rd = (int)(bufPtr - window);
   if (!batchActive || rd >= wr) {
     return inBase + inIdx;
   }
-  int target = lookedAt == rdPtr ? rd : rd - 1;
+  int target = lookPtr == bufPtr ? rd : rd - 1;
   if (target < batchOut) {
     return inBase + batchInIdx;
   }

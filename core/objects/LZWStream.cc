@@ -116,14 +116,14 @@ void LZWStream::reset() {
   }
 }
 
-int LZWStream::getChar() {
+int LZWStream::nextChar() {
   if (pred) {
     return pred->getChar();
   }
   return (bufPtr < bufEnd || fillBuf()) ? *bufPtr++ : EOF;
 }
 
-int LZWStream::lookChar() {
+int LZWStream::peekChar() {
   if (pred) {
     return pred->lookChar();
   }

@@ -28,14 +28,18 @@ public:
   ~LZWStream() override;
   FilterKind getKind() override { return filterLZW; }
   void reset() override;
-  int getChar() override;
-  int lookChar() override;
   int getRawChar() override { return (bufPtr < bufEnd || fillBuf()) ? *bufPtr++ : EOF; }
   int getRawChars(Guchar *dst, int n) override;
   GString *getPSFilter(const char *indent) override;
   GBool isBinary(GBool = gTrue) override { return str->isBinary(gTrue); }
 
+protected:
+  // Every byte through refill(): the stream's buffer stays empty.
+  int refill(GBool advance) override { return advance ? nextChar() : peekChar(); }
+
 private:
+  int nextChar();
+  int peekChar();
   GBool fillBuf();
   GBool makeTempDir();
   void dumpFile(FILE *f);

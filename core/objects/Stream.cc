@@ -23,6 +23,28 @@ int Stream::getRawChars(Guchar *dst, int n) {
   return got;
 }
 
+int Stream::read(Guchar *dst, int n) {
+  int got = 0;
+  while (got < n) {
+    int k = (int)(bufEnd - bufPtr);
+    if (k > 0) {
+      if (k > n - got) {
+        k = n - got;
+      }
+      memcpy(dst + got, bufPtr, k);
+      bufPtr += k;
+      got += k;
+      continue;
+    }
+    int c = refill(gTrue);
+    if (c == EOF) {
+      break;
+    }
+    dst[got++] = (Guchar)c;
+  }
+  return got;
+}
+
 char *Stream::getLine(char *buf, int size) {
   if (lookChar() == EOF) {
     return nullptr;
@@ -52,8 +74,9 @@ GString *Stream::getPSFilter(const char *) { return new GString(); }
 // ---- FileStream ----
 
 FileStream::FileStream(FILE *fA, int startA, int lengthA, Object *dictA)
-    : f(fA), start(startA), length(lengthA), bufPtr(buf), bufEnd(buf), bufPos(startA),
-      savePos(-1), dict(*dictA) {}
+    : f(fA), start(startA), length(lengthA), bufPos(startA), savePos(-1), dict(*dictA) {
+  bufPtr = bufEnd = buf;
+}
 
 FileStream::~FileStream() {
   if (savePos >= 0) {
@@ -67,6 +90,13 @@ void FileStream::reset() {
   fseek(f, start, SEEK_SET);
   bufPtr = bufEnd = buf;
   bufPos = start;
+}
+
+int FileStream::refill(GBool advance) {
+  if (!fillBuf()) {
+    return EOF;
+  }
+  return advance ? *bufPtr++ : *(lookPtr = bufPtr);
 }
 
 GBool FileStream::fillBuf() {
@@ -85,20 +115,6 @@ GBool FileStream::fillBuf() {
   n = (int)fread(buf, 1, n, f);
   bufEnd = buf + n;
   return n > 0;
-}
-
-int FileStream::getBytes(Guchar *dst, int n) {
-  int got = 0;
-  while (got < n && (bufPtr < bufEnd || fillBuf())) {
-    int k = (int)(bufEnd - bufPtr);
-    if (k > n - got) {
-      k = n - got;
-    }
-    memcpy(dst + got, bufPtr, k);
-    bufPtr += k;
-    got += k;
-  }
-  return got;
 }
 
 void FileStream::setPos(int pos) {
