@@ -466,6 +466,7 @@ void TextString::init(GfxState *state, GBool hexNamesA) {
   numChars = 0;
   nextYX = nextXY = nullptr;
   hexNames = hexNamesA;
+  block = nullptr;
 }
 
 TextString::~TextString() {
@@ -726,6 +727,16 @@ GBool TextPage::goesBefore(const TextString *s, const TextString *p) {
 // are dropped, reported once.
 #define maxPageRuns (1 << 21)
 
+// Runs per block as the index is made; a block that reaches twice as many
+// is split in two. A search tests each block once and walks the runs of the
+// blocks that may hold the place, so it costs about (list length / 64 +
+// 64) tests where a walk from the head costs the list's length up to the
+// place.
+static const int runBlockSize = 64;
+// Lists up to this long are walked from the head, as the index would not
+// pay for itself.
+static const int runIndexFrom = 2048;
+
 void TextPage::endString() {
   TextString *s = current;
   if (!s) {
@@ -758,10 +769,19 @@ void TextPage::endString() {
     next = nullptr;
     insertBefore = nullptr;
   } else {
-    prev = nullptr;
-    for (next = firstYX; next && !goesBefore(s, next); next = next->nextYX) {
-      prev = next;
-      ++searchSteps;
+    if (blocks.empty() && numRuns > runIndexFrom) {
+      buildRunIndex();
+    }
+    if (!blocks.empty()) {
+      long long steps;
+      next = searchRunIndex(s, &prev, &steps);
+      searchSteps += steps;
+    } else {
+      prev = nullptr;
+      for (next = firstYX; next && !goesBefore(s, next); next = next->nextYX) {
+        prev = next;
+        ++searchSteps;
+      }
     }
     if (searchSteps >= maxSearchSteps) {
       error(-1, "Too many text runs out of order on the page; "
@@ -779,9 +799,136 @@ void TextPage::endString() {
   if (!next) {
     lastYX = s;
   }
+  if (!blocks.empty()) {
+    if (searchSteps >= maxSearchSteps) {
+      // No run is searched for any more on this page.
+      dropRunIndex();
+    } else {
+      addToRunIndex(prev, s);
+    }
+  }
+}
+
+// ---- The reading-order index ----
+
+static inline void growBlock(TextRunBlock *b, const TextString *p) {
+  // NaN fails every comparison, so it never becomes a maximum.
+  if (p->getTop() > b->maxTop) {
+    b->maxTop = p->getTop();
+  }
+  if (p->getBottom() > b->maxBottom) {
+    b->maxBottom = p->getBottom();
+  }
+  if (p->getLeft() > b->maxLeft) {
+    b->maxLeft = p->getLeft();
+  }
+}
+
+static TextRunBlock *newBlock(TextString *first, int index) {
+  TextRunBlock *b = new TextRunBlock;
+  b->first = b->last = first;
+  b->count = 0;
+  b->index = index;
+  b->maxTop = b->maxBottom = b->maxLeft = -INFINITY;
+  return b;
+}
+
+void TextPage::buildRunIndex() {
+  dropRunIndex();
+  TextRunBlock *b = nullptr;
+  for (TextString *p = firstYX; p; p = p->nextYX) {
+    if (!b || b->count == runBlockSize) {
+      b = newBlock(p, (int)blocks.size());
+      blocks.push_back(b);
+    }
+    b->last = p;
+    ++b->count;
+    growBlock(b, p);
+    p->block = b;
+  }
+}
+
+void TextPage::dropRunIndex() {
+  for (TextRunBlock *b : blocks) {
+    delete b;
+  }
+  blocks.clear();
+}
+
+// A block may hold a run that s goes before only when s goes before a run
+// made of the block's maxima: each part of goesBefore holds for a run only
+// if it holds for the maxima.
+TextString *TextPage::searchRunIndex(TextString *s, TextString **prev, long long *steps) {
+  double h = s->bottom - s->top;
+  double yMid = s->top + 0.5 * h;
+  double y80 = s->top + 0.8 * h;
+  long long passed = 0;
+  TextString *before = nullptr;
+  for (TextRunBlock *b : blocks) {
+    if (yMid < b->maxTop || (y80 < b->maxBottom && b->maxLeft > s->right)) {
+      TextString *p = b->first;
+      for (int k = 0; k < b->count; ++k, p = p->nextYX) {
+        if (goesBefore(s, p)) {
+          *prev = before;
+          *steps = passed;
+          return p;
+        }
+        before = p;
+        ++passed;
+      }
+    } else {
+      before = b->last;
+      passed += b->count;
+    }
+  }
+  *prev = before;
+  *steps = passed;
+  return nullptr;
+}
+
+void TextPage::addToRunIndex(TextString *prev, TextString *s) {
+  TextRunBlock *b = prev ? prev->block : blocks[0];
+  if (!prev) {
+    b->first = s;
+  } else if (prev == b->last) {
+    b->last = s;
+  }
+  ++b->count;
+  growBlock(b, s);
+  s->block = b;
+  if (b->count >= 2 * runBlockSize) {
+    splitRunBlock(b);
+  }
+}
+
+void TextPage::splitRunBlock(TextRunBlock *b) {
+  TextString *p = b->first;
+  for (int k = 1; k < runBlockSize; ++k) {
+    p = p->nextYX;
+  }
+  TextRunBlock *nb = newBlock(p->nextYX, b->index + 1);
+  nb->last = b->last;
+  nb->count = b->count - runBlockSize;
+  b->last = p;
+  b->count = runBlockSize;
+  b->maxTop = b->maxBottom = b->maxLeft = -INFINITY;
+  p = b->first;
+  for (int k = 0; k < b->count; ++k, p = p->nextYX) {
+    growBlock(b, p);
+  }
+  for (int k = 0; k < nb->count; ++k, p = p->nextYX) {
+    growBlock(nb, p);
+    p->block = nb;
+  }
+  blocks.insert(blocks.begin() + nb->index, nb);
+  for (size_t i = nb->index + 1; i < blocks.size(); ++i) {
+    blocks[i]->index = (int)i;
+  }
 }
 
 void TextPage::coalesce() {
+  // Merging changes the list; no run is placed after it.
+  dropRunIndex();
   TextString *s1 = firstYX;
   while (s1 && s1->nextYX) {
     TextString *s2 = s1->nextYX;
@@ -1140,8 +1287,12 @@ void TextPage::dump(FILE *f) {
     if (rawOrder && pos == 0) {
       pos = s->column;
     } else {
-      for (; pos < s->column; ++pos) {
-        fputc(' ', f);
+      while (pos < s->column) {
+        static const char spaces[] =
+            "                                                                ";
+        int k = s->column - pos < 64 ? s->column - pos : 64;
+        fwrite(spaces, 1, k, f);
+        pos += k;
       }
     }
     fwrite(s->text->getCString(), 1, s->text->getLength(), f);
@@ -1200,6 +1351,7 @@ void TextPage::clear() {
   lastYX = nullptr;
   searchSteps = 0;
   numRuns = 0;
+  dropRunIndex();
 }
 
 //------------------------------------------------------------------------

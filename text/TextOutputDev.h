@@ -35,6 +35,8 @@ extern FontEncoding ascii7Encoding;
 // TextString
 //------------------------------------------------------------------------
 
+struct TextRunBlock;
+
 // One run of output bytes with its box in device space (y grows downwards)
 // and the right edge of the character behind each byte.
 class TextString {
@@ -96,6 +98,7 @@ private:
   TextString *nextYX;
   TextString *nextXY;
   GBool hexNames;
+  TextRunBlock *block;  // its block of the page's reading-order index
 
   friend class TextPage;
 };
@@ -103,6 +106,17 @@ private:
 //------------------------------------------------------------------------
 // TextPage
 //------------------------------------------------------------------------
+
+// A block of consecutive runs of the reading-order list, with the largest
+// top, bottom and left of its runs (NaN left out): a run that goes before
+// none of them is found by one test of the block.
+struct TextRunBlock {
+  TextString *first;
+  TextString *last;
+  int count;
+  int index;  // in TextPage::blocks
+  double maxTop, maxBottom, maxLeft;
+};
 
 // The runs of one page. Per page: clear(), then beginString / addChar or
 // addChar16 / endString groups, then coalesce() and dump().
@@ -156,6 +170,18 @@ private:
   // A run from the kept ones (or a new one), and back.
   TextString *newRun(GfxState *state, GBool hexNames);
   void freeRun(TextString *s);
+  // The reading-order index: blocks over the list, made for long lists
+  // when a run has to be searched for, and kept up to date as runs are
+  // linked in until the page's search budget is spent.
+  void buildRunIndex();
+  void dropRunIndex();
+  // The first run of the list that s goes before (null: none), the run
+  // before it in *prev and the runs passed on the way there in *steps, as
+  // a walk from the head finds them.
+  TextString *searchRunIndex(TextString *s, TextString **prev, long long *steps);
+  // Enters s, just linked in after prev (null: at the head).
+  void addToRunIndex(TextString *prev, TextString *s);
+  void splitRunBlock(TextRunBlock *b);
   void sortXYPairwise();
   void sortXY();
   void assignColumnsPairwise();
@@ -172,6 +198,7 @@ private:
   TextString *lastYX;  // last run of the reading-order list
   long long searchSteps;  // runs compared while searching for places
   int numRuns;            // runs kept on the page
+  std::vector<TextRunBlock *> blocks;  // the reading-order index, in list order
 
   // Scratch of dump, kept for the next page: the runs, and the smallest top
   // of the chain of closely following runs from each.

@@ -479,6 +479,65 @@ TEST_F(TextPageTest, TwoHundredThousandRunsComeOutWhole) {
   }
 }
 
+TEST_F(TextPageTest, LongListsPlaceRunsAsAWalkFromTheHead) {
+  // Pages long enough to be searched through the block index: every run
+  // lands where the cursors, or else a walk from the head of the list, put
+  // it (worked out here on each run's box, taken from a page of its own).
+  struct Box {
+    double top, bottom, left, right;
+    std::string text;
+  };
+  static const double sizes[] = {10, 10, 12, 5, 20};
+  for (unsigned seed = 1; seed <= 3; ++seed) {
+    std::mt19937 rng(seed);
+    TextPage page(gFalse, gFalse), alone(gFalse, gTrue);
+    std::vector<Box> shown;
+    for (int i = 0; i < 5000; ++i) {
+      // Mostly in order, line by line, with runs out of order among them.
+      bool inOrder = rng() % 3 != 0;
+      double x = inOrder ? 100 + 5 * (i % 90) : 100 + 5 * (rng() % 90);
+      double y = 700 - 6.5 * (inOrder ? (i / 90) % 100 : rng() % 100);
+      std::string s(1 + rng() % 4, (char)('a' + rng() % 26));
+      double size = sizes[rng() % 5];
+      show(page, x, y, s, 0, 5, size);
+      alone.clear();
+      show(alone, x, y, s, 0, 5, size);
+      const TextString *r = alone.getFirstYX();
+      ASSERT_TRUE(r && !r->getNextYX());
+      shown.push_back({r->getTop(), r->getBottom(), r->getLeft(), r->getRight(),
+                       r->getText()->getCString()});
+    }
+    auto goesBefore = [&](int a, int b) {
+      const Box &s = shown[a], &p = shown[b];
+      double h = s.bottom - s.top;
+      return s.top + 0.5 * h < p.top || (s.top + 0.8 * h < p.bottom && p.left > s.right);
+    };
+    std::vector<int> order;
+    int after = -1, before = -1;  // the cursors, -1: none
+    for (int i = 0; i < (int)shown.size(); ++i) {
+      size_t at;
+      if ((after < 0 || !goesBefore(i, after)) && (before < 0 || goesBefore(i, before))) {
+        at = after < 0 ? 0 : std::find(order.begin(), order.end(), after) - order.begin() + 1;
+      } else {
+        for (at = 0; at < order.size() && !goesBefore(i, order[at]); ++at) {
+        }
+        before = at < order.size() ? order[at] : -1;
+      }
+      order.insert(order.begin() + at, i);
+      after = i;
+    }
+    size_t k = 0;
+    for (const TextString *r = page.getFirstYX(); r; r = r->getNextYX(), ++k) {
+      ASSERT_LT(k, order.size());
+      const Box &b = shown[order[k]];
+      ASSERT_TRUE(r->getTop() == b.top && r->getLeft() == b.left && r->getRight() == b.right &&
+                  r->getText()->getCString() == b.text)
+          << "seed " << seed << " place " << k;
+    }
+    EXPECT_EQ(k, order.size());
+  }
+}
+
 TEST_F(TextPageTest, OutOfOrderRunsPastTheSearchBudgetAreKeptAndReportedOnce) {
   // Lines written right to left, a unit apart: each character goes before
   // the one shown just before it, which the cursors cannot see, so each is
