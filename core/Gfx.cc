@@ -124,9 +124,11 @@ static const int opsPerDump = 200;
 // GfxResources
 //------------------------------------------------------------------------
 
-GfxResources::GfxResources(GfxResources *next1) : fonts(nullptr), next(next1) {}
+GfxResources::GfxResources(GfxResources *next1)
+    : fonts(nullptr), ownFonts(nullptr), next(next1) {}
 
 GfxResources::~GfxResources() {
+  delete ownFonts;
   xObjDict.free();
   colorSpaceDict.free();
 }
@@ -182,14 +184,20 @@ Gfx::~Gfx() {
   delete state;
 }
 
-void Gfx::pushResources(Dict *resDict) {
+void Gfx::pushResources(Dict *resDict, const Ref *owner) {
   res = new GfxResources(res);
   if (resDict) {
-    Object obj;
-    if (resDict->lookup("Font", &obj)->isDict()) {
-      res->fonts = fontDictFor(obj.getDict());
+    Object objNF, obj;
+    Ref fontRef;
+    if (resDict->lookupNF("Font", &objNF)->isRef()) {
+      fontRef = objNF.getRef();
+      owner = &fontRef;
+    }
+    if (objNF.fetch(&obj)->isDict()) {
+      res->fonts = fontDictFor(obj.getDict(), owner);
     }
     obj.free();
+    objNF.free();
     resDict->lookup("XObject", &res->xObjDict);
     resDict->lookup("ColorSpace", &res->colorSpaceDict);
   } else {
@@ -198,8 +206,10 @@ void Gfx::pushResources(Dict *resDict) {
   }
 }
 
-GfxFontDict *Gfx::fontDictFor(Dict *fontDict) {
-  std::string entries;
+GfxFontDict *Gfx::fontDictFor(Dict *fontDict, const Ref *owner) {
+  // 'R': references only; 'D' and the holder's reference: fonts written
+  // directly in the dictionary.
+  std::string entries(1, 'R');
   Object val;
   for (int i = 0; i < fontDict->getLength(); ++i) {
     const char *key = fontDict->getKey(i);
@@ -208,9 +218,21 @@ GfxFontDict *Gfx::fontDictFor(Dict *fontDict) {
     if (fontDict->getValNF(i, &val)->isRef()) {
       ref[0] = val.getRefNum();
       ref[1] = val.getRefGen();
+    } else if (val.isDict()) {
+      ref[0] = ref[1] = -2;
+      entries[0] = 'D';
     }
     val.free();
     entries.append((const char *)ref, sizeof(ref));
+  }
+  if (entries[0] == 'D') {
+    if (!owner) {
+      delete res->ownFonts;
+      res->ownFonts = new GfxFontDict(fontDict);
+      return res->ownFonts;
+    }
+    int ref[2] = {owner->num, owner->gen};
+    entries.insert(1, (const char *)ref, sizeof(ref));
   }
   GfxFontDict *&fonts = fontDicts[entries];
   if (!fonts) {
@@ -394,10 +416,17 @@ GfxFont *Gfx::lookupFont(const char *tag) {
   return nullptr;
 }
 
-GBool Gfx::lookupXObject(const char *name, Object *obj) {
+GBool Gfx::lookupXObject(const char *name, Object *obj, Ref *ref) {
   for (GfxResources *r = res; r; r = r->next) {
     if (r->xObjDict.isDict()) {
-      if (!r->xObjDict.dictLookup(name, obj)->isNull()) {
+      Object objNF;
+      r->xObjDict.dictLookupNF(name, &objNF);
+      if (ref) {
+        *ref = objNF.isRef() ? objNF.getRef() : Ref{-1, -1};
+      }
+      objNF.fetch(obj);
+      objNF.free();
+      if (!obj->isNull()) {
         return gTrue;
       }
       obj->free();
@@ -1063,7 +1092,8 @@ int Gfx::getNextChar16(const GfxFontEncoding16 *enc, Guchar *p, int *c16) {
 void Gfx::opXObject(Object args[], int) {
   const char *name = args[0].getName();
   Object obj;
-  if (!lookupXObject(name, &obj)) {
+  Ref ref;
+  if (!lookupXObject(name, &obj, &ref)) {
     return;
   }
   Dict *dict = obj.isStream() ? obj.streamGetDict() : nullptr;
@@ -1085,7 +1115,7 @@ void Gfx::opXObject(Object args[], int) {
   if (subtype.isName("Image")) {
     doImage(obj.getStream(), gFalse);
   } else if (subtype.isName("Form")) {
-    doForm(&obj);
+    doForm(&obj, ref.num >= 0 ? &ref : nullptr);
   } else if (subtype.isName()) {
     error(getPos(), "Unknown XObject subtype '%s'", subtype.getName());
   } else {
@@ -1216,7 +1246,7 @@ static void getNumbers(Object *arr, int n, double *v) {
   }
 }
 
-void Gfx::doForm(Object *str) {
+void Gfx::doForm(Object *str, const Ref *ref) {
   if (formDepth > 0) {
     if (nestedFormsRun >= maxNestedFormsPerPage) {
       if (nestedFormsRun == maxNestedFormsPerPage) {
@@ -1263,8 +1293,17 @@ void Gfx::doForm(Object *str) {
   getNumbers(&obj, 4, bbox);
   obj.free();
 
-  dict->lookup("Resources", &obj);
-  pushResources(obj.isDict() ? obj.getDict() : nullptr);
+  // The resources' holder: /Resources itself when it is a reference, else
+  // the form.
+  Object objNF;
+  Ref resRef;
+  if (dict->lookupNF("Resources", &objNF)->isRef()) {
+    resRef = objNF.getRef();
+    ref = &resRef;
+  }
+  objNF.fetch(&obj);
+  objNF.free();
+  pushResources(obj.isDict() ? obj.getDict() : nullptr, ref);
   obj.free();
 
   out->saveState(state);

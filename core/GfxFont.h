@@ -262,9 +262,11 @@ private:
 
 class GfxFontDict {
 public:
-  // One font per entry of a /Font resource dictionary, in order; an entry
-  // that is not a reference to a /Type /Font dictionary is reported and
-  // stays null.
+  // One font per entry of a /Font resource dictionary, in order. An entry
+  // is a font when it is a dictionary, or a reference to one, whose /Type
+  // is /Font or absent; any other entry is reported and stays null. A font
+  // written directly in fontDict gets an id of object number -1 (no
+  // reference has it) and is not kept in the document's font cache.
   explicit GfxFontDict(Dict *fontDict);
   ~GfxFontDict();
   GfxFontDict(const GfxFontDict &) = delete;
