@@ -3,6 +3,8 @@
 // paths, text, XObjects and images, marked content.
 #include "Gfx.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "Array.h"
@@ -153,16 +155,31 @@ Gfx::Gfx(OutputDev *out1, int pageNum, Dict *resDict, int dpi, double x1, double
   nestedFormsRun = 0;
   saveDepth = 0;
   ignoredSaves = 0;
+  pageDpi = dpi;
+  pageBox[0] = x1;
+  pageBox[1] = y1;
+  pageBox[2] = x2;
+  pageBox[3] = y2;
+  pageCrop = crop;
+  cropBox[0] = cropX1;
+  cropBox[1] = cropY1;
+  cropBox[2] = cropX2;
+  cropBox[3] = cropY2;
+  pageRotate = rotate;
+  annotsStarted = gFalse;
 
   out->startPage(pageNum, state);
   out->setDefaultCTM(state->getCTM());
   out->updateAll(state);
+  clipToCropBox();
+}
 
-  if (crop) {
-    state->moveTo(cropX1, cropY1);
-    state->lineTo(cropX2, cropY1);
-    state->lineTo(cropX2, cropY2);
-    state->lineTo(cropX1, cropY2);
+void Gfx::clipToCropBox() {
+  if (pageCrop) {
+    state->moveTo(cropBox[0], cropBox[1]);
+    state->lineTo(cropBox[2], cropBox[1]);
+    state->lineTo(cropBox[2], cropBox[3]);
+    state->lineTo(cropBox[0], cropBox[3]);
     state->closePath();
     out->clip(state);
     state->clearPath();
@@ -1246,7 +1263,71 @@ static void getNumbers(Object *arr, int n, double *v) {
   }
 }
 
-void Gfx::doForm(Object *str, const Ref *ref) {
+// Makes m, the matrix of an annotation's appearance with the box bbox,
+// draw the appearance into the annotation's rectangle rect: the box as m
+// transforms it is bounded by an upright rectangle, which is scaled and
+// moved onto rect, and m becomes m followed by that mapping. False when
+// either rectangle encloses no area (or the numbers overflow), so that
+// there is nothing to draw.
+static GBool mapOntoRect(double *m, const double *bbox, const double *rect) {
+  double xs[4], ys[4];
+  const double corners[4][2] = {
+      {bbox[0], bbox[1]}, {bbox[2], bbox[1]}, {bbox[2], bbox[3]}, {bbox[0], bbox[3]}};
+  for (int i = 0; i < 4; ++i) {
+    xs[i] = m[0] * corners[i][0] + m[2] * corners[i][1] + m[4];
+    ys[i] = m[1] * corners[i][0] + m[3] * corners[i][1] + m[5];
+  }
+  double bx1 = xs[0], bx2 = xs[0], by1 = ys[0], by2 = ys[0];
+  for (int i = 1; i < 4; ++i) {
+    bx1 = std::min(bx1, xs[i]);
+    bx2 = std::max(bx2, xs[i]);
+    by1 = std::min(by1, ys[i]);
+    by2 = std::max(by2, ys[i]);
+  }
+  double sx = (rect[2] - rect[0]) / (bx2 - bx1);
+  double sy = (rect[3] - rect[1]) / (by2 - by1);
+  double tx = rect[0] - bx1 * sx;
+  double ty = rect[1] - by1 * sy;
+  // Written so that NaN fails too.
+  if (!(bx2 - bx1 > 0 && by2 - by1 > 0 && rect[2] - rect[0] > 0 && rect[3] - rect[1] > 0) ||
+      !std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(tx) || !std::isfinite(ty)) {
+    return gFalse;
+  }
+  const double a[6] = {m[0] * sx, m[1] * sy, m[2] * sx, m[3] * sy, m[4] * sx + tx, m[5] * sy + ty};
+  for (int i = 0; i < 6; ++i) {
+    if (!std::isfinite(a[i])) {
+      return gFalse;
+    }
+    m[i] = a[i];
+  }
+  return gTrue;
+}
+
+void Gfx::drawAnnot(Object *str, const Ref *ref, double xMin, double yMin, double xMax,
+                    double yMax) {
+  if (!annotsStarted) {
+    // The page's content may leave states saved and parameters changed at
+    // its outer level; annotations start from the page's initial state.
+    while (state->hasSaves()) {
+      state = state->restore();
+      out->restoreState(state);
+    }
+    saveDepth = 0;
+    ignoredSaves = 0;
+    pendingClip = clipNone;
+    fontChanged = gFalse;
+    delete state;
+    state = new GfxState(pageDpi, pageBox[0], pageBox[1], pageBox[2], pageBox[3], pageRotate,
+                         out->upsideDown());
+    out->updateAll(state);
+    clipToCropBox();
+    annotsStarted = gTrue;
+  }
+  const double rect[4] = {xMin, yMin, xMax, yMax};
+  doForm(str, ref, rect);
+}
+
+void Gfx::doForm(Object *str, const Ref *ref, const double *annotRect) {
   if (formDepth > 0) {
     if (nestedFormsRun >= maxNestedFormsPerPage) {
       if (nestedFormsRun == maxNestedFormsPerPage) {
@@ -1266,7 +1347,10 @@ void Gfx::doForm(Object *str, const Ref *ref) {
   Dict *dict = str->streamGetDict();
   Object obj;
 
-  if (!dict->lookup("FormType", &obj)->isInt() || obj.getInt() != 1) {
+  // /FormType is optional, but the form XObjects of page content report
+  // its absence; an appearance reports only a wrong one.
+  dict->lookup("FormType", &obj);
+  if (!(obj.isInt() && obj.getInt() == 1) && !(annotRect && obj.isNull())) {
     error(getPos(), "Unknown form type");
   }
   obj.free();
@@ -1292,6 +1376,10 @@ void Gfx::doForm(Object *str, const Ref *ref) {
   }
   getNumbers(&obj, 4, bbox);
   obj.free();
+
+  if (annotRect && !mapOntoRect(m, bbox, annotRect)) {
+    return;
+  }
 
   // The resources' holder: /Resources itself when it is a reference, else
   // the form.

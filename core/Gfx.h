@@ -98,6 +98,15 @@ public:
   // Runs a content object: a stream or an array of streams.
   void display(Object *obj);
 
+  // Draws an annotation's appearance after the page's content: str is a
+  // form stream (ref, may be null, its reference), drawn so that its /BBox,
+  // as its /Matrix transforms it, fills the rectangle (xMin, yMin)-(xMax,
+  // yMax) of the page's default user space. The first call brings the page
+  // back to its initial graphics state, whatever its content left. An
+  // appearance whose box or rectangle encloses no area draws nothing.
+  void drawAnnot(Object *str, const Ref *ref, double xMin, double yMin, double xMax,
+                 double yMax);
+
   // The table record of an operator, or null.
   static const Operator *findOp(const char *name);
   // Does the operand pass the kind?
@@ -149,6 +158,8 @@ private:
   // fonts are built for the level alone (GfxResources::ownFonts).
   GfxFontDict *fontDictFor(Dict *fontDict, const Ref *owner);
   void popResources();
+  // Clips to the crop box given at construction, if any.
+  void clipToCropBox();
 
   void go();
   void execOp(Object *cmd, Object args[], int numArgs);
@@ -230,8 +241,9 @@ private:
   // XObjects and images.
   void opXObject(Object args[], int numArgs);
   void doImage(Stream *str, GBool inlineImg);
-  // ref (may be null) is the form stream's reference.
-  void doForm(Object *str, const Ref *ref = nullptr);
+  // ref (may be null) is the form stream's reference. annotRect (may be
+  // null) is the rectangle of an annotation whose appearance str is.
+  void doForm(Object *str, const Ref *ref = nullptr, const double *annotRect = nullptr);
   void opBeginImage(Object args[], int numArgs);
   Stream *buildImageStream();
   void opImageData(Object args[], int numArgs);
@@ -259,6 +271,13 @@ private:
   int saveDepth;         // states saved by "q" and not yet restored
   int ignoredSaves;      // "q" beyond maxSaveDepth awaiting their "Q"
   int nestedFormsRun;    // forms started inside other forms on this page
+  // The page's geometry, kept to restore the initial state for annotations.
+  int pageDpi;
+  double pageBox[4];
+  GBool pageCrop;
+  double cropBox[4];
+  int pageRotate;
+  GBool annotsStarted;   // drawAnnot has restored the initial state
   // The page's font dictionaries (owned), by their entries: each key with
   // the reference it holds, or a mark for a value that is none, and for a
   // dictionary that holds fonts directly, the reference of its holder
