@@ -68,6 +68,8 @@ def main():
     textdir = os.path.join(ROOT, "tests", "data", "text")
     docs += [os.path.join(textdir, n) for n in sorted(os.listdir(textdir)) if n.endswith(".pdf")]
     docs.append(os.path.join(ROOT, "tests", "data", "regression", "rl-a85-flate.pdf"))
+    # Annotations with appearances: filled form fields, free text, a stamp.
+    docs += [os.path.join(ROOT, "tests", "data", "annots", n) for n in ("annots.pdf", "form.pdf")]
     imgdir = os.path.join(ROOT, "tests", "data", "images")
     if os.path.isdir(imgdir):
         docs += [os.path.join(imgdir, n) for n in sorted(os.listdir(imgdir))
