@@ -141,7 +141,8 @@ GfxResources::~GfxResources() {
 
 Gfx::Gfx(OutputDev *out1, int pageNum, Dict *resDict, int dpi, double x1, double y1,
          double x2, double y2, GBool crop, double cropX1, double cropY1, double cropX2,
-         double cropY2, int rotate) {
+         double cropY2, int rotate, GfxFontCache *fontCacheA) {
+  fontCache = fontCacheA;
   res = nullptr;
   pushResources(resDict);
 
@@ -245,7 +246,7 @@ GfxFontDict *Gfx::fontDictFor(Dict *fontDict, const Ref *owner) {
   if (entries[0] == 'D') {
     if (!owner) {
       delete res->ownFonts;
-      res->ownFonts = new GfxFontDict(fontDict);
+      res->ownFonts = new GfxFontDict(fontDict, fontCache);
       return res->ownFonts;
     }
     int ref[2] = {owner->num, owner->gen};
@@ -253,7 +254,7 @@ GfxFontDict *Gfx::fontDictFor(Dict *fontDict, const Ref *owner) {
   }
   GfxFontDict *&fonts = fontDicts[entries];
   if (!fonts) {
-    fonts = new GfxFontDict(fontDict);
+    fonts = new GfxFontDict(fontDict, fontCache);
   }
   return fonts;
 }

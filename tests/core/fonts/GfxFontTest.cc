@@ -14,32 +14,13 @@
 #include "Stream.h"
 #include "XRef.h"
 #include "support/PdfObjects.h"
+#include "support/TestFont.h"
 #include "support/ErrorCapture.h"
 #include "support/PdfBuilder.h"
 #include "support/TempFile.h"
 
 namespace {
 
-
-// A font built from the text of its dictionary.
-class TestFont {
-public:
-  explicit TestFont(const std::string &dictText, const char *tag = "F1") {
-    parseObj(dictText, &dict);
-    Ref r = {7, 0};
-    font = new GfxFont(tag, r, dict.getDict());
-  }
-  ~TestFont() {
-    delete font;
-    dict.free();
-  }
-  GfxFont *operator->() { return font; }
-  GfxFont *get() { return font; }
-
-private:
-  Object dict;
-  GfxFont *font;
-};
 
 // Points the configured font path at the given directories while alive.
 class FontPathGuard {
@@ -652,11 +633,14 @@ public:
     table = new XRef(str);
   }
   ~OpenDoc() {
+    delete cache;
     delete table;
     delete str;
     fclose(f);
   }
   bool ok() const { return table->isOk() && xref == table; }
+  // What the document's fonts gave, as an open document keeps it.
+  GfxFontCache *fontCache() { return cache; }
   // The font dictionary object num, as a font of tag tag.
   GfxFont *font(int num, const char *tag = "F1") {
     Object obj;
@@ -668,6 +652,7 @@ public:
   }
 
 private:
+  GfxFontCache *cache = new GfxFontCache();
   TempFile file;
   FILE *f;
   FileStream *str;
@@ -760,7 +745,7 @@ TEST_P(GfxFontDictEntryTest, BuildsOrRefuses) {
   Object d;
   parseObj(std::string("<< /F ") + GetParam().value + " >>", &d);
   {
-    GfxFontDict fonts(d.getDict());
+    GfxFontDict fonts(d.getDict(), doc.fontCache());
     GfxFont *f = fonts.lookup("F");
     if (GetParam().idNum == 0) {
       EXPECT_EQ(f, nullptr);
@@ -791,8 +776,8 @@ TEST(GfxFontDict, DirectFontsAreToldApartAndNotCached) {
            &d1);
   parseObj("<< /F << /Subtype /Type1 /BaseFont /Courier >> >>", &d2);
   {
-    GfxFontDict fonts1(d1.getDict());
-    GfxFontDict fonts2(d2.getDict());
+    GfxFontDict fonts1(d1.getDict(), doc.fontCache());
+    GfxFontDict fonts2(d2.getDict(), doc.fontCache());
     Ref f = fonts1.lookup("F")->getID(), g = fonts1.lookup("G")->getID();
     Ref f2 = fonts2.lookup("F")->getID();
     EXPECT_EQ(f.num, -1);
@@ -803,6 +788,8 @@ TEST(GfxFontDict, DirectFontsAreToldApartAndNotCached) {
     EXPECT_NE(fonts1.lookup("F")->getSerial(), fonts1.lookup("G")->getSerial());
     EXPECT_DOUBLE_EQ(fonts1.lookup("F")->getWidth('A'), 0.667);
     EXPECT_DOUBLE_EQ(fonts2.lookup("F")->getWidth('A'), 0.6);
+    EXPECT_EQ(doc.fontCache()->findFont(f), nullptr);
+    EXPECT_EQ(doc.fontCache()->findFont(f2), nullptr);
   }
   d1.free();
   d2.free();
@@ -978,8 +965,8 @@ TEST(GfxFontDict, CopiesShareTheEncodingAndKeepTheSerial) {
   ASSERT_TRUE(doc.ok());
   Object d;
   parseObj("<< /F1 4 0 R /F2 5 0 R >>", &d);
-  GfxFontDict page1(d.getDict());
-  GfxFontDict page2(d.getDict());
+  GfxFontDict page1(d.getDict(), doc.fontCache());
+  GfxFontDict page2(d.getDict(), doc.fontCache());
   GfxFont *a1 = page1.getFont(0), *a2 = page2.getFont(0);
   GfxFont *b1 = page1.getFont(1), *b2 = page2.getFont(1);
   ASSERT_TRUE(a1 && a2 && b1 && b2);

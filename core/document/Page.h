@@ -11,6 +11,7 @@
 class Dict;
 class Gfx;
 class OutputDev;
+class GfxFontCache;
 
 //------------------------------------------------------------------------
 // PageAttrs
@@ -92,7 +93,7 @@ public:
   // Interprets the page onto out at dpi, rotated by rotate more degrees;
   // with drawAnnotations (Params.h) on, the normal appearances of its
   // annotations follow the content.
-  void display(OutputDev *out, int dpi, int rotate);
+  void display(OutputDev *out, int dpi, int rotate, GfxFontCache *fontCache = nullptr);
 
   // Annotation flags (/F) whose annotations are not drawn.
   static constexpr int annotFlagHidden = 1 << 1;
