@@ -6,6 +6,7 @@
 #include "TextOutputDev.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -1171,6 +1172,8 @@ TextOutputDev::TextOutputDev(const char *fileName, TextEncoding enc,
                              GBool rawOrderA) {
   ok = gTrue;
   ownsFile = gFalse;
+  failed = gFalse;
+  outName = new GString(fileName);
   hexNames = gFalse;
   for (int i = 0; i < hexNamesCacheSize; ++i) {
     hexNamesSerial[i] = -1;
@@ -1183,7 +1186,7 @@ TextOutputDev::TextOutputDev(const char *fileName, TextEncoding enc,
   } else if ((outFile = fopen(fileName, "w"))) {
     ownsFile = gTrue;
   } else {
-    error(-1, "Couldn't open text file '%s'", fileName);
+    error(-1, "Couldn't open text file '%s': %s", fileName, strerror(errno));
     ok = gFalse;
     return;
   }
@@ -1191,12 +1194,32 @@ TextOutputDev::TextOutputDev(const char *fileName, TextEncoding enc,
 }
 
 TextOutputDev::~TextOutputDev() {
-  if (ownsFile && outFile) {
-    fclose(outFile);
-  } else if (outFile) {
-    fflush(outFile);
-  }
+  close();
   delete page;
+  delete outName;
+}
+
+GBool TextOutputDev::close() {
+  if (outFile) {
+    GBool flushed = fflush(outFile) == 0 && !ferror(outFile);
+    int err = errno;
+    if (!flushed) {
+      reportWriteError(err);
+    }
+    if (ownsFile && fclose(outFile) != 0) {
+      reportWriteError(errno);
+    }
+    outFile = nullptr;
+  }
+  return ok && !failed;
+}
+
+void TextOutputDev::reportWriteError(int err) {
+  if (!failed) {
+    error(-1, "Couldn't write text file '%s': %s", outName->getCString(),
+          strerror(err ? err : EIO));
+    failed = gTrue;
+  }
 }
 
 void TextOutputDev::startPage(int /*pageNum*/, GfxState * /*state*/) {
@@ -1210,9 +1233,14 @@ void TextOutputDev::endPage() {
     return;
   }
   page->coalesce();
-  if (outFile) {
+  if (outFile && !failed) {
     page->dump(outFile);
     fputs("\n\f\n\n", outFile);
+    // The stream keeps its error once a write has failed; errno holds the
+    // reason of the last failed write, since only writes were made since.
+    if (ferror(outFile)) {
+      reportWriteError(errno);
+    }
   }
 }
 
