@@ -185,10 +185,12 @@ const ImageCase imageCases[] = {
     {"MaskDecodeNotApplied",
      image("/Width 8 /Height 1 /ImageMask true /BitsPerComponent 1 /Decode [1 0]"),
      bytes({0x0F}), pbm(8, 1, bytes({0x0F}))},
-    {"MaskXObjectCopiedToItsEnd", image("/Width 8 /Height 1 /ImageMask true /BitsPerComponent 1"),
-     "abc", pbm(8, 1, "abc")},
-    {"MaskShortData", image("/Width 16 /Height 2 /ImageMask true /BitsPerComponent 1"), "ab",
-     pbm(16, 2, "ab")},
+    // A PBM holds exactly height x ((width + 7) / 8) bytes.
+    {"MaskExtraDataNotWritten", image("/Width 8 /Height 1 /ImageMask true /BitsPerComponent 1"),
+     "abc", pbm(8, 1, "a")},
+    {"MaskShortDataPaddedWithZeros",
+     image("/Width 16 /Height 2 /ImageMask true /BitsPerComponent 1"), "ab",
+     pbm(16, 2, std::string("ab\0\0", 4))},
     // Damaged data: the PPM is still complete, missing samples read as 1s.
     {"ShortDataFilledWithOnes", image("/Width 2 /Height 2 /ColorSpace /G /BitsPerComponent 8"),
      bytes({10}), ppm(2, 2, bytes({10, 10, 10, 255, 255, 255, 255, 255, 255, 255, 255, 255}))},
