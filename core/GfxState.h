@@ -1,7 +1,7 @@
 // GfxState: the graphics state of a page with its chain of saved states,
 // path geometry in user space, and the colour machinery every colour ends
-// up in: colour spaces reduced to gray, RGB or CMYK, sampled tint
-// functions and the sample-to-RGB table of an image.
+// up in: colour spaces reduced to gray, RGB or CMYK, the tint
+// functions of every type and the sample-to-RGB table of an image.
 // Implemented in GfxState.cc (colour, paths, state), GfxColorSpace.cc
 // (colour spaces, image colour maps) and Function.cc.
 #ifndef GFXSTATE_H
