@@ -6,6 +6,7 @@
 // piece of one row of samples is held at a time.
 #include "ImageOutputDev.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -20,10 +21,11 @@
 
 namespace {
 
-// Buffered writing to an open file; write errors are not detected.
+// Buffered writing to an open file. The first failed write is kept with
+// its reason; nothing more is written after it.
 class FileWriter {
 public:
-  explicit FileWriter(FILE *fA) : f(fA), n(0) {}
+  explicit FileWriter(FILE *fA) : f(fA), n(0), err(0) {}
   ~FileWriter() { flush(); }
   FileWriter(const FileWriter &) = delete;
   FileWriter &operator=(const FileWriter &) = delete;
@@ -44,17 +46,20 @@ public:
   }
   void advance(int k) { n += k; }
   void flush() {
-    if (n > 0) {
-      fwrite(buf, 1, n, f);
-      n = 0;
+    if (n > 0 && !err && fwrite(buf, 1, n, f) != (size_t)n) {
+      err = errno ? errno : EIO;
     }
+    n = 0;
   }
+  // The reason of the first failed write; 0: none.
+  int getError() const { return err; }
 
   static const int bufSize = 65536;
 
 private:
   FILE *f;
   int n;
+  int err;
   Guchar buf[bufSize];
 };
 
@@ -71,13 +76,15 @@ inline Guchar toByte(double v) {
   return (Guchar)(int)(v * 255 + 0.5);
 }
 
-// Copies str until its end, or at most limit bytes when limit >= 0;
-// returns the bytes copied.
+// Copies str until its end, or at most limit bytes when limit >= 0, and
+// returns the bytes copied. A stream of its own (limit < 0) is not read
+// further once a write has failed; an inline image's bytes are read to
+// their end all the same, so that the content stream goes on after them.
 long long copyStream(Stream *str, long long limit, FileWriter &w) {
   long long i = 0;
   for (; limit < 0 || i < limit; ++i) {
     int c = str->getChar();
-    if (c == EOF) {
+    if (c == EOF || (limit < 0 && w.getError())) {
       break;
     }
     w.put(c);
@@ -196,14 +203,6 @@ GBool copyJPEG(Stream *str, long long limit, FileWriter &w) {
   return cut;
 }
 
-FILE *openImageFile(const char *name) {
-  FILE *f = fopen(name, "wb");
-  if (!f) {
-    error(-1, "Couldn't open image file '%s'", name);
-  }
-  return f;
-}
-
 // Width and height from the file, negative ones counted as 0.
 inline long long dim(int v) { return v > 0 ? v : 0; }
 
@@ -215,6 +214,30 @@ ImageOutputDev::ImageOutputDev(const char *fileRoot, GBool dumpJPEGA) {
   dumpJPEG = dumpJPEGA;
   imageCount = 0;
   ok = gTrue;
+  failed = gFalse;
+}
+
+FILE *ImageOutputDev::openImageFile() {
+  FILE *f = fopen(nameBuffer, "wb");
+  if (!f) {
+    error(-1, "Couldn't open image file '%s': %s", nameBuffer, strerror(errno));
+    failed = gTrue;
+  }
+  return f;
+}
+
+void ImageOutputDev::closeImageFile(FILE *f, int writeErr) {
+  int err = writeErr;
+  if ((fflush(f) != 0 || ferror(f)) && !err) {
+    err = errno ? errno : EIO;
+  }
+  if (fclose(f) != 0 && !err) {
+    err = errno ? errno : EIO;
+  }
+  if (err) {
+    error(-1, "Couldn't write image file '%s': %s", nameBuffer, strerror(err));
+    failed = gTrue;
+  }
 }
 
 ImageOutputDev::~ImageOutputDev() {
@@ -285,12 +308,13 @@ void ImageOutputDev::drawImageMask(GfxState *, Stream *str, int width, int heigh
     error(-1, "Image file '%s' would be larger than 4 GiB: not written", nameBuffer);
     return;
   }
-  FILE *f = openImageFile(nameBuffer);
+  FILE *f = openImageFile();
   if (!f) {
     return;
   }
   fprintf(f, "P4\n");
   fprintf(f, "%d %d\n", width, height);
+  int err;
   {
     FileWriter w(f);
     str->reset();
@@ -298,11 +322,13 @@ void ImageOutputDev::drawImageMask(GfxState *, Stream *str, int width, int heigh
     // the content stream, and a stream may hold more or fewer rows than the
     // header says; missing bytes are 0.
     long long n = copyStream(str, dataSize, w);
-    for (; n < dataSize; ++n) {
+    for (; n < dataSize && !w.getError(); ++n) {
       w.put(0);
     }
+    w.flush();
+    err = w.getError();
   }
-  fclose(f);
+  closeImageFile(f, err);
 }
 
 void ImageOutputDev::drawImage(GfxState *, Stream *str, int width, int height,
@@ -319,7 +345,7 @@ void ImageOutputDev::drawImage(GfxState *, Stream *str, int width, int height,
     return;
   }
   int nComps = colorMap->getNumPixelComps();
-  FILE *f = openImageFile(nameBuffer);
+  FILE *f = openImageFile();
   if (!f) {
     return;
   }
@@ -327,7 +353,7 @@ void ImageOutputDev::drawImage(GfxState *, Stream *str, int width, int height,
   fprintf(f, "%d %d\n", width, height);
   fprintf(f, "255\n");
   if (w == 0 || h == 0) {
-    fclose(f);
+    closeImageFile(f, 0);
     return;
   }
 
@@ -363,13 +389,16 @@ void ImageOutputDev::drawImage(GfxState *, Stream *str, int width, int height,
 
   ImageStream *imgStr = new ImageStream(str, width, nComps, colorMap->getBits());
   imgStr->reset();
+  int err;
   {
     FileWriter out(f);
     Guchar last[GfxColorSpace::maxColorants];
     Guchar lastRGB[3] = {0, 0, 0};
     GBool haveLast = gFalse;
     const int chunk = FileWriter::bufSize / 3;
-    for (long long y = 0; y < h; ++y) {
+    // Once a write has failed, an image of its own is not read further; an
+    // inline one is, so that the content stream goes on after it.
+    for (long long y = 0; y < h && (inlineImg || !out.getError()); ++y) {
       for (long long x = 0; x < w;) {
         int k = w - x < chunk ? (int)(w - x) : chunk;
         Guchar *p = out.room(3 * k);
@@ -397,13 +426,15 @@ void ImageOutputDev::drawImage(GfxState *, Stream *str, int width, int height,
         x += k;
       }
     }
+    out.flush();
+    err = out.getError();
   }
   delete imgStr;
-  fclose(f);
+  closeImageFile(f, err);
 }
 
 void ImageOutputDev::writeJPEG(Stream *raw, GBool inlineImg, long long limit) {
-  FILE *f = openImageFile(nameBuffer);
+  FILE *f = openImageFile();
   if (!f) {
     return;
   }
@@ -411,6 +442,7 @@ void ImageOutputDev::writeJPEG(Stream *raw, GBool inlineImg, long long limit) {
   // (the image's file range, or what the filters before DCTDecode give).
   raw->reset();
   GBool cut = gFalse;
+  int err;
   {
     FileWriter w(f);
     // Straight from the content stream, which does not end where the
@@ -421,20 +453,23 @@ void ImageOutputDev::writeJPEG(Stream *raw, GBool inlineImg, long long limit) {
     } else {
       cut = copyJPEG(raw, limit, w);
     }
+    w.flush();
+    err = w.getError();
   }
-  fclose(f);
+  closeImageFile(f, err);
   if (cut) {
     error(-1, "Image file '%s' is longer than its image allows: cut", nameBuffer);
   }
 }
 
 void ImageOutputDev::writeJPX(Stream *raw, GBool inlineImg, long long limit) {
-  FILE *f = openImageFile(nameBuffer);
+  FILE *f = openImageFile();
   if (!f) {
     return;
   }
   raw->reset();
   GBool cut = gFalse;
+  int err;
   {
     FileWriter w(f);
     SubStream *sub = inlineImg ? dynamic_cast<SubStream *>(raw) : nullptr;
@@ -443,8 +478,10 @@ void ImageOutputDev::writeJPX(Stream *raw, GBool inlineImg, long long limit) {
     } else {
       cut = copyStream(raw, limit, w) == limit && raw->getChar() != EOF;
     }
+    w.flush();
+    err = w.getError();
   }
-  fclose(f);
+  closeImageFile(f, err);
   if (cut) {
     error(-1, "Image file '%s' is longer than its image allows: cut", nameBuffer);
   }

@@ -9,6 +9,8 @@
 #ifndef IMAGEOUTPUTDEV_H
 #define IMAGEOUTPUTDEV_H
 
+#include <cstdio>
+
 #include "OutputDev.h"
 #include "gtypes.h"
 
@@ -32,6 +34,9 @@ public:
 
   // The number the next file gets.
   int getImageCount() const { return imageCount; }
+  // Whether some image file could not be created or written (each such
+  // file is reported with the reason; the run goes on with the next image).
+  GBool writeFailed() const { return failed; }
 
   // Largest pixel data of a PBM or PPM file (width x height x 3 bytes for a
   // PPM): 4 GiB. A larger image is reported and not written.
@@ -51,12 +56,18 @@ private:
   // Handles an image whose last filter is DCTDecode (with -j) or
   // JPXDecode; nComps: components per pixel. False for any other image.
   GBool writeEncoded(Stream *str, int width, int height, int nComps, GBool inlineImg);
+  // Creates the file nameBuffer; null (reported) when it cannot be created.
+  FILE *openImageFile();
+  // Closes f, the file nameBuffer, reporting the first failure of its
+  // writes (writeErr: that of the buffered ones, 0 if none) or its close.
+  void closeImageFile(FILE *f, int writeErr);
 
   char *rootName;     // owned (copyString)
   char *nameBuffer;   // owned (gmalloc), root length + 20 bytes
   GBool dumpJPEG;
   int imageCount;
   GBool ok;
+  GBool failed;
 };
 
 #endif

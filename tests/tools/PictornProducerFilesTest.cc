@@ -32,7 +32,6 @@ struct ProducerCase {
 const ProducerCase producerCases[] = {
     {"PillowCCITTIndexedJPEG", "pil-mixed", false,
      {{"pil-mixed-000.ppm", 0}, {"pil-mixed-001.ppm", 0}, {"pil-mixed-002.ppm", 3}},
-     "Error (1024): PDF version 1.4 -- vellix supports version 1.3 (continuing anyway)\n"
      "Error: Indexed color space lookup table is short\n",
      true},
     {"Img2pdfSixteenBitICCProgressive", "img2pdf-modern", false,
