@@ -14,6 +14,7 @@
 #include "GString.h"
 #include "GfxFont.h"
 #include "GfxState.h"
+#include "JPXStream.h"
 #include "Lexer.h"
 #include "OutputDev.h"
 #include "Parser.h"
@@ -1165,12 +1166,20 @@ void Gfx::doImage(Stream *str, GBool inlineImg) {
   }
   obj.free();
 
-  if (!lookupImageKey(dict, "BitsPerComponent", "BPC", &obj)->isInt()) {
+  // JPEG 2000 data carries its own sample size and colour space, which the
+  // dictionary may then leave out; the data is written undecoded.
+  GBool jpx = dynamic_cast<JPXStream *>(str) != nullptr;
+  // A mask's samples are always 1 bit, so its BitsPerComponent is optional.
+  int bits;
+  if (lookupImageKey(dict, "BitsPerComponent", "BPC", &obj)->isInt()) {
+    bits = obj.getInt();
+  } else if (obj.isNull() && (mask || jpx)) {
+    bits = mask ? 1 : 8;
+  } else {
     obj.free();
     error(getPos(), "Bad image parameters");
     return;
   }
-  int bits = obj.getInt();
   obj.free();
 
   if (mask) {
@@ -1207,7 +1216,8 @@ void Gfx::doImage(Stream *str, GBool inlineImg) {
       resObj.free();
     }
   }
-  GfxColorSpace *colorSpace = new GfxColorSpace(&obj);
+  GfxColorSpace *colorSpace =
+      obj.isNull() && jpx ? new GfxColorSpace(colorModeRGB) : new GfxColorSpace(&obj);
   obj.free();
   if (!colorSpace->isOk()) {
     delete colorSpace;

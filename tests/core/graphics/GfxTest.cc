@@ -766,8 +766,13 @@ const XObjectCase xobjectCases[] = {
      "/Subtype /Image /Width 8 /Height 1 /ImageMask true /BitsPerComponent 1 /Decode []",
      {"drawImageMask 8 1 invert=0 inline=0 ctm=[1 0 0 -1 0 792]", "dump"},
      {}},
+    // A mask's samples are 1 bit whether it says so or not.
     {"MaskWithoutBits",
      "/Subtype /Image /Width 8 /Height 1 /ImageMask true",
+     {"drawImageMask 8 1 invert=0 inline=0 ctm=[1 0 0 -1 0 792]", "dump"},
+     {}},
+    {"MaskBitsNotInteger",
+     "/Subtype /Image /Width 8 /Height 1 /ImageMask true /BitsPerComponent 1.0",
      {"dump"},
      {"Bad image parameters"}},
     {"MaskBitsTwo",
