@@ -1,11 +1,11 @@
-// Function (declared in GfxState.h): the functions of PDF with one input
+// Function: the functions of PDF with one input
 // and up to four outputs, as used for the tint transforms of Separation
 // and DeviceN spaces: sampled (type 0, read completely into memory and
 // interpolated linearly), exponential (type 2), stitching (type 3) and
 // PostScript calculator programs (type 4, compiled once into a flat list
 // of instructions whose branches only jump forward, so that a run takes at
 // most as many steps as the program has instructions).
-#include "GfxState.h"
+#include "Function.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,13 +1,14 @@
-// GfxColorSpace and GfxImageColorMap (declared in GfxState.h). Every PDF
+// GfxColor, GfxColorSpace and GfxImageColorMap. Every PDF
 // colour space is reduced to gray, RGB or CMYK, optionally indexed through
 // a lookup table, optionally preceded by a tint function (Separation,
 // DeviceN). ICCBased spaces are read as their alternate space (the profile
 // itself is not read); Lab and plain Pattern spaces are not usable.
-#include "GfxState.h"
+#include "GfxColorSpace.h"
 
 #include <cstring>
 
 #include "Error.h"
+#include "Function.h"
 #include "gmem.h"
 
 // Element i of an array object, fetched; a null object when the array is
@@ -29,6 +30,22 @@ static GBool arrayStartsWith(Object *obj, const char *n1, const char *n2 = nullp
   GBool res = first.isName(n1) || (n2 && first.isName(n2));
   first.free();
   return res;
+}
+
+//------------------------------------------------------------------------
+// GfxColor
+//------------------------------------------------------------------------
+
+void GfxColor::setCMYK(double c, double m, double y, double k) {
+  if ((r = 1 - (c + k)) < 0) {
+    r = 0;
+  }
+  if ((g = 1 - (m + k)) < 0) {
+    g = 0;
+  }
+  if ((b = 1 - (y + k)) < 0) {
+    b = 0;
+  }
 }
 
 //------------------------------------------------------------------------

@@ -1,10 +1,10 @@
-// Sampled functions (Function, declared in GfxState.h).
+// Functions of every type (Function).
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "GfxState.h"
+#include "Function.h"
 #include "support/PdfObjects.h"
 #include "support/ErrorCapture.h"
 

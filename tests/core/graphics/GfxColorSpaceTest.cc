@@ -1,10 +1,10 @@
-// Colour spaces (GfxColorSpace, declared in GfxState.h).
+// Colour spaces and colours (GfxColorSpace, GfxColor).
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "GfxState.h"
+#include "GfxColorSpace.h"
 #include "support/PdfObjects.h"
 #include "support/ErrorCapture.h"
 
@@ -297,6 +297,52 @@ TEST(GfxColorSpace, DeviceNWithTwoInputFunctionHasNoFunction) {
   EXPECT_TRUE(cs.isOk());
   EXPECT_EQ(cs.getFunction(), nullptr);
   obj.free();
+}
+
+// ---- Colours ----
+
+struct CmykCase {
+  const char *name;
+  double c, m, y, k;
+  double r, g, b;
+};
+
+static const CmykCase cmykCases[] = {
+    {"White", 0, 0, 0, 0, 1, 1, 1},
+    {"Black", 0, 0, 0, 1, 0, 0, 0},
+    {"Cyan", 1, 0, 0, 0, 0, 1, 1},
+    {"RedClampedAtZero", 0.2, 0, 0, 0.9, 0, 0.1, 0.1},
+    {"NoUpperClamp", -0.5, 0, 0, 0, 1.5, 1, 1},
+    {"AllBelowZero", 1, 1, 1, 0.5, 0, 0, 0},
+    {"HalfEverything", 0.5, 0.5, 0.5, 0.5, 0, 0, 0},
+};
+
+class GfxColorCmykTest : public testing::TestWithParam<CmykCase> {};
+
+TEST_P(GfxColorCmykTest, Converts) {
+  const CmykCase &c = GetParam();
+  GfxColor color;
+  color.setCMYK(c.c, c.m, c.y, c.k);
+  EXPECT_NEAR(color.getR(), c.r, 1e-12);
+  EXPECT_NEAR(color.getG(), c.g, 1e-12);
+  EXPECT_NEAR(color.getB(), c.b, 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GfxColorCmykTest, testing::ValuesIn(cmykCases),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+TEST(GfxColor, GrayAndRGB) {
+  GfxColor c;
+  EXPECT_EQ(c.getR(), 0);
+  c.setRGB(1, 0.5, 0);
+  EXPECT_NEAR(c.getGray(), 0.299 + 0.587 * 0.5, 1e-12);
+  c.setGray(0.25);
+  EXPECT_EQ(c.getR(), 0.25);
+  EXPECT_EQ(c.getG(), 0.25);
+  EXPECT_EQ(c.getB(), 0.25);
+  c.setRGB(2, -1, 0.5);  // stored unchanged
+  EXPECT_EQ(c.getR(), 2);
+  EXPECT_EQ(c.getG(), -1);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
-// Image colour maps (GfxImageColorMap, declared in GfxState.h).
+// Image colour maps (GfxImageColorMap).
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "GfxState.h"
+#include "GfxColorSpace.h"
 #include "support/PdfObjects.h"
 #include "support/ErrorCapture.h"
 
