@@ -16,6 +16,8 @@ int fontPathSize = 0;
 
 TextEncoding textEncoding = textEncodingLatin1;
 
+TextLayout textLayout = textLayoutPhysical;
+
 DevFontMapEntry *devFontMap = nullptr;
 int devFontMapLen = 0;
 int devFontMapSize = 0;
@@ -72,6 +74,17 @@ static void parseLine(char *line) {
     } else if (!strcmp(encName, "ASCII7")) {
       textEncoding = textEncodingASCII7;
     }
+  } else if (!strcmp(p1, "textLayout")) {
+    // An unknown layout name is as silent as an unknown keyword.
+    char *layoutName = strtok(nullptr, delims);
+    if (!layoutName) {
+      return;
+    }
+    if (!strcmp(layoutName, "physical")) {
+      textLayout = textLayoutPhysical;
+    } else if (!strcmp(layoutName, "reading")) {
+      textLayout = textLayoutReading;
+    }
   } else if (!strcmp(p1, "fontmap")) {
     char *pdfName = strtok(nullptr, delims);
     if (!pdfName) {
@@ -100,6 +113,7 @@ static void parseLine(char *line) {
 
 void initParams(const char *userConfigFile) {
   textEncoding = textEncodingLatin1;
+  textLayout = textLayoutPhysical;
   fontPathSize = paramsGrowStep;
   fontPathLen = 0;
   fontPath = (char **)gmalloc(fontPathSize * (int)sizeof(char *));
@@ -144,4 +158,5 @@ void freeParams() {
   }
   devFontMapLen = devFontMapSize = 0;
   textEncoding = textEncodingLatin1;
+  textLayout = textLayoutPhysical;
 }

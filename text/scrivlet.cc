@@ -69,7 +69,8 @@ int main(int argc, char *argv[]) {
       textEncoding = textEncodingASCII7;
     }
 
-    textOut = new TextOutputDev(textFileName->getCString(), textEncoding, rawOrder);
+    textOut = new TextOutputDev(textFileName->getCString(), textEncoding, rawOrder,
+                                textLayout);
     if (textOut->isOk()) {
       doc->displayPages(textOut, firstPage, lastPage, 72, 0);
     }
