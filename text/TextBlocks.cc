@@ -87,6 +87,7 @@ private:
 TextBlocks::TextBlocks(const std::vector<TextBox> &boxesA) : boxes(boxesA) {
   openBlock = -1;
   openBottom = openHeight = 0;
+  lineHeight = minGap = minColumnWidth = 0;
   int n = (int)boxes.size();
   if (n == 0) {
     return;
