@@ -139,7 +139,9 @@ void TextBlocks::cutRegion(std::vector<int> &ids, int depth) {
   // keep a gutter between them and no white space of two line heights or
   // more crosses the region between them (as above and below a figure, or
   // above a page's footer): what stands below such white space is read
-  // after everything above it.
+  // after everything above it. A slice of larger type only (a title or a
+  // heading with white space beside it) is a band of its own, even where it
+  // fits between the gutters of the text below it.
   SpanSet spans(minGap);
   std::vector<int> band;
   double bandBottom = 0;
@@ -147,8 +149,21 @@ void TextBlocks::cutRegion(std::vector<int> &ids, int depth) {
   while (i < ids.size()) {
     size_t j = i;
     double bottom = boxes[ids[i]].bottom;
+    double minHeight = bottom - boxes[ids[i]].top;
     for (++j; j < ids.size() && boxes[ids[j]].top < bottom; ++j) {
       bottom = std::max(bottom, boxes[ids[j]].bottom);
+      minHeight = std::min(minHeight, boxes[ids[j]].bottom - boxes[ids[j]].top);
+    }
+    if (minHeight >= 1.15 * lineHeight) {
+      if (!band.empty()) {
+        takeBand(band, depth);
+      }
+      band.assign(ids.begin() + (long)i, ids.begin() + (long)j);
+      takeBand(band, depth);
+      band.clear();
+      spans.clear();
+      i = j;
+      continue;
     }
     // Slice ids[i..j).
     for (size_t k = i; k < j; ++k) {

@@ -127,6 +127,20 @@ static std::vector<BlockCase> blockCases() {
     cases.push_back(c);
   }
   {
+    // A title of larger type, centred above three columns, fits between
+    // their gutters; it still comes first.
+    BlockCase c{"LargerTitleBetweenGuttersComesFirst", {}, {}};
+    c.page.boxes.push_back({240, 340, 60, 81, 20});
+    std::vector<int> a, b, d;
+    for (int i = 0; i < 4; ++i) {
+      a.push_back(c.page.line(50, 100 + 12 * i, 150));
+      b.push_back(c.page.line(215, 100 + 12 * i, 150));
+      d.push_back(c.page.line(380, 100 + 12 * i, 150));
+    }
+    c.blocks = {{0}, a, b, d};
+    cases.push_back(c);
+  }
+  {
     // Rows of a table of short cells stay together.
     BlockCase c{"TableOfShortCellsIsOneBlock", {}, {}};
     std::vector<int> all;

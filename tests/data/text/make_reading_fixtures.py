@@ -79,9 +79,10 @@ def draw_line(c, x, y, words, width, justify):
     c.drawText(t)
 
 
-def flow(c, paras, x0, width, ncols, gutter, ytop, ybottom, justify):
+def flow(c, paras, x0, width, ncols, gutter, ytop, ybottom, justify, drawn=None):
     """Draws paragraphs down ncols columns between ytop and ybottom (baseline
-    positions); returns the words that did not fit, as paragraphs."""
+    positions); returns the words that did not fit, as paragraphs. The words
+    drawn are appended to drawn, in their order."""
     colw = (width - (ncols - 1) * gutter) / ncols
     lines = []  # (words, last line of its paragraph)
     for p in paras:
@@ -96,6 +97,8 @@ def flow(c, paras, x0, width, ncols, gutter, ytop, ybottom, justify):
             continue
         words, last = lines[i]
         draw_line(c, x0 + col * (colw + gutter), y, words, colw, justify and not last)
+        if drawn is not None:
+            drawn += words
         y -= LEADING + (PARA_GAP if last else 0)
         i += 1
     rest, cur = [], []
@@ -109,24 +112,29 @@ def flow(c, paras, x0, width, ncols, gutter, ytop, ybottom, justify):
     return rest
 
 
-def column_page(c, title, upper, caption, lower, ncols, gutter, justify):
+def column_page(c, title, upper, caption, lower, ncols, gutter, justify, drawn=None):
     """A page: title, paragraphs upper in ncols columns, a figure across the
     page with its caption, paragraphs lower below it. Returns what did not
-    fit."""
+    fit; the words of the page are appended to drawn in reading order."""
     w, h = letter
     width = w - 2 * MARGIN
     c.setFont('Helvetica-Bold', 16)
     c.drawCentredString(w / 2, h - MARGIN - 16, title)
+    if drawn is not None:
+        drawn += title.split()
     fig_top = h / 2 + 40
-    rest = flow(c, upper, MARGIN, width, ncols, gutter, h - MARGIN - 50, fig_top + 14, justify)
+    rest = flow(c, upper, MARGIN, width, ncols, gutter, h - MARGIN - 50, fig_top + 14, justify,
+                drawn)
     c.setFillColor(colors.lightgrey)
     c.rect(MARGIN + width / 4, fig_top - 90, width / 2, 90, stroke=0, fill=1)
     c.setFillColor(colors.black)
     c.setFont('Helvetica-Oblique', 9)
     for k, line in enumerate(simpleSplit(caption, 'Helvetica-Oblique', 9, width * 0.8)):
         c.drawCentredString(w / 2, fig_top - 104 - 11 * k, line)
+        if drawn is not None:
+            drawn += line.split()
     rest += lower
-    return flow(c, rest, MARGIN, width, ncols, gutter, fig_top - 140, MARGIN, justify)
+    return flow(c, rest, MARGIN, width, ncols, gutter, fig_top - 140, MARGIN, justify, drawn)
 
 
 CAPTION = ("Figure 1. The island from the ferry, with the harbour on the left and "
