@@ -771,10 +771,19 @@ void TextPage::endString() {
   }
 }
 
+// Whether the reading layout reads run s into blocks: text that runs left to
+// right across the page, in a finite box.
+static inline GBool isReadable(const TextString *s) {
+  return !s->isVertical() && s->getLeft() <= s->getRight() && s->getTop() <= s->getBottom() &&
+         std::isfinite(s->getLeft()) && std::isfinite(s->getRight()) &&
+         std::isfinite(s->getTop()) && std::isfinite(s->getBottom());
+}
+
 void TextPage::coalesce() {
   // The reading layout keeps runs apart at gaps of half a line height or
   // more, which may be gutters between columns; the runs of each of its
-  // blocks are merged again as below with the full limit.
+  // blocks are merged again as below with the full limit. Runs that it does
+  // not read into blocks are merged with the full limit at once.
   coalesceList(firstYX, readingOrder ? 0.5 : 1);
 }
 
@@ -793,7 +802,8 @@ void TextPage::coalesceList(TextString *head, double maxSpace) {
     }
     int n1 = s1->text->getLength();
     GBool addSpace = space > 0.1 * h;
-    if (!(sameLine && -0.5 * h < space && space < maxSpace * h) ||
+    double limit = maxSpace == 1 || (isReadable(s1) && isReadable(s2)) ? maxSpace : 1;
+    if (!(sameLine && -0.5 * h < space && space < limit * h) ||
         n1 + addSpace + s2->text->getLength() > maxRunBytes) {
       s1 = s2;
       continue;
@@ -1205,9 +1215,7 @@ void TextPage::dumpReading(FILE *f) {
   for (TextString *s = firstYX; s; s = s->nextYX) {
     int i = (int)all.size();
     all.push_back(s);
-    if (!s->vertical && s->left <= s->right && s->top <= s->bottom &&
-        std::isfinite(s->left) && std::isfinite(s->right) && std::isfinite(s->top) &&
-        std::isfinite(s->bottom)) {
+    if (isReadable(s)) {
       boxes.push_back({s->left, s->right, s->top, s->bottom, s->text->getLength()});
       boxRun.push_back(i);
     } else {

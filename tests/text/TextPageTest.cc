@@ -394,6 +394,30 @@ TEST_F(TextPageTest, ReadingLayoutSetsVerticalTextAsideInItsOwnBlock) {
   EXPECT_EQ(dump(page), "first line\nsecond line\n\nxyz\n");
 }
 
+TEST_F(TextPageTest, ReadingLayoutOfRotatedPageIsThePhysicalOne) {
+  // A page turned by a quarter: every string runs down the device page.
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    std::mt19937 rng(seed);
+    std::string out[2];
+    for (int k = 0; k < 2; ++k) {
+      rng.seed(seed);
+      TextPage page(textEncodingLatin1, gFalse, k ? textLayoutReading : textLayoutPhysical);
+      for (int i = 0; i < 40; ++i) {
+        double x = 100 + 13.0 * (rng() % 30) + (rng() % 3) * 3.1, y = 700 - 5.0 * (rng() % 100);
+        state->setTextMat(1, 0, 0, 1, x, y);
+        state->textMoveTo(0, 0);
+        page.beginString(state, nullptr, gFalse);
+        for (int j = 0; j < 1 + (int)(rng() % 6); ++j) {
+          page.addChar(state, x + 0.01 * j, y - 6 * j, 0.01, -6, (Guchar)('a' + rng() % 26));
+        }
+        page.endString();
+      }
+      out[k] = dump(page);
+    }
+    ASSERT_EQ(out[1], out[0]) << "seed " << seed;
+  }
+}
+
 TEST_F(TextPageTest, ReadingLayoutKeepsEveryCharacterOnRandomPages) {
   // Also pages with NaN and infinite positions, which are set aside.
   for (unsigned seed = 1; seed <= 200; ++seed) {
