@@ -139,39 +139,35 @@ void TextBlocks::cutRegion(std::vector<int> &ids, int depth) {
   // keep a gutter between them and no white space of two line heights or
   // more crosses the region between them (as above and below a figure, or
   // above a page's footer): what stands below such white space is read
-  // after everything above it. A slice of larger type only (a title or a
-  // heading with white space beside it) is a band of its own, even where it
-  // fits between the gutters of the text below it.
+  // after everything above it. Text without a gutter (a title, a heading)
+  // joins the columns below it only where it starts at the left edge of
+  // one of them: a title or a line of authors centred between the gutters
+  // of the text below comes before all of it.
   SpanSet spans(minGap);
   std::vector<int> band;
-  double bandBottom = 0;
+  double bandBottom = 0, bandLeft = 0;
   size_t i = 0;
   while (i < ids.size()) {
     size_t j = i;
     double bottom = boxes[ids[i]].bottom;
-    double minHeight = bottom - boxes[ids[i]].top;
     for (++j; j < ids.size() && boxes[ids[j]].top < bottom; ++j) {
       bottom = std::max(bottom, boxes[ids[j]].bottom);
-      minHeight = std::min(minHeight, boxes[ids[j]].bottom - boxes[ids[j]].top);
-    }
-    if (minHeight >= 1.15 * lineHeight) {
-      if (!band.empty()) {
-        takeBand(band, depth);
-      }
-      band.assign(ids.begin() + (long)i, ids.begin() + (long)j);
-      takeBand(band, depth);
-      band.clear();
-      spans.clear();
-      i = j;
-      continue;
     }
     // Slice ids[i..j).
+    bool hadGutter = spans.hasWideGap();
     for (size_t k = i; k < j; ++k) {
       spans.insert(boxes[ids[k]].left, boxes[ids[k]].right);
     }
-    if (!band.empty() &&
-        (!spans.hasWideGap() || boxes[ids[i]].top - bandBottom >= 2 * lineHeight)) {
-      // The slice crosses every gutter of the band before it.
+    bool aligned = true;
+    if (!band.empty() && !hadGutter && spans.hasWideGap()) {
+      aligned = false;
+      for (size_t k = i; k < j && !aligned; ++k) {
+        aligned = fabs(boxes[ids[k]].left - bandLeft) <= lineHeight;
+      }
+    }
+    if (!band.empty() && (!spans.hasWideGap() || !aligned ||
+                          boxes[ids[i]].top - bandBottom >= 2 * lineHeight)) {
+      // The band before the slice ends here.
       takeBand(band, depth);
       band.clear();
       spans.clear();
@@ -179,8 +175,13 @@ void TextBlocks::cutRegion(std::vector<int> &ids, int depth) {
         spans.insert(boxes[ids[k]].left, boxes[ids[k]].right);
       }
     }
-    if (band.empty() || bottom > bandBottom) {
+    if (band.empty()) {
       bandBottom = bottom;
+      bandLeft = HUGE_VAL;
+    }
+    bandBottom = std::max(bandBottom, bottom);
+    for (size_t k = i; k < j; ++k) {
+      bandLeft = std::min(bandLeft, boxes[ids[k]].left);
     }
     band.insert(band.end(), ids.begin() + (long)i, ids.begin() + (long)j);
     i = j;

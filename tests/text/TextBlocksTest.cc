@@ -141,6 +141,33 @@ static std::vector<BlockCase> blockCases() {
     cases.push_back(c);
   }
   {
+    // A line centred above three columns, between their gutters.
+    BlockCase c{"CentredLineBetweenGuttersComesFirst", {}, {}};
+    int authors = c.page.line(250, 80, 80);
+    std::vector<int> a, b, d;
+    for (int i = 0; i < 4; ++i) {
+      a.push_back(c.page.line(50, 100 + 12 * i, 150));
+      b.push_back(c.page.line(215, 100 + 12 * i, 150));
+      d.push_back(c.page.line(380, 100 + 12 * i, 150));
+    }
+    c.blocks = {{authors}, a, b, d};
+    cases.push_back(c);
+  }
+  {
+    // A heading of larger type in the left column, beside the white space
+    // under the end of the right column, stays in the left column.
+    BlockCase c{"HeadingBesideWhiteSpaceStaysInItsColumn", {}, {}};
+    std::vector<int> l, r;
+    sideBySide(c.page, 100, 4, l, r);
+    c.page.boxes.push_back({50, 170, 160, 180, 24});
+    std::vector<int> rest{(int)c.page.boxes.size() - 1};
+    for (int i = 0; i < 3; ++i) {
+      rest.push_back(c.page.line(50, 185 + 12 * i, 200));
+    }
+    c.blocks = {l, rest, r};
+    cases.push_back(c);
+  }
+  {
     // Rows of a table of short cells stay together.
     BlockCase c{"TableOfShortCellsIsOneBlock", {}, {}};
     std::vector<int> all;
