@@ -6,6 +6,7 @@
 #include "TextOutputDev.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "TextBlocks.h"
 #include "TextUnicode.h"
 #include "ToUnicodeMap.h"
+#include "gconvert.h"
 #include "gmem.h"
 
 //------------------------------------------------------------------------
@@ -116,16 +118,6 @@ static inline GBool isHexLetter(char c) {
   return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-static inline int hexValue(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  return c - 'A' + 10;
-}
-
 static inline GBool isDecDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The decimal number that begins at s (at least one digit there).
@@ -144,7 +136,7 @@ static int numericNameCode(const char *name, GBool hexNames) {
   if (hexNames) {
     if (n == 3 && (name[0] == 'B' || name[0] == 'C' || name[0] == 'G') &&
         isHexDigit(name[1]) && isHexDigit(name[2])) {
-      return (hexValue(name[1]) << 4) + hexValue(name[2]);
+      return (hexDigitValue(name[1]) << 4) + hexDigitValue(name[2]);
     }
     return -1;
   }
@@ -403,21 +395,6 @@ static int convertCharJapan12(int c, char *buf) {
     return 1;
   }
   return putEUC(buf, 0, code);
-}
-
-// Converts v to an int, rounding toward zero; NaN gives 0 and values beyond
-// the int range the nearest end of it.
-static int truncToInt(double v) {
-  if (!(v == v)) {
-    return 0;
-  }
-  if (v >= (double)INT_MAX) {
-    return INT_MAX;
-  }
-  if (v <= (double)INT_MIN) {
-    return INT_MIN;
-  }
-  return (int)v;
 }
 
 //------------------------------------------------------------------------
@@ -1290,6 +1267,8 @@ TextOutputDev::TextOutputDev(const char *fileName, TextEncoding enc,
                              GBool rawOrderA, TextLayout layout) {
   ok = gTrue;
   ownsFile = gFalse;
+  failed = gFalse;
+  outName = new GString(fileName);
   hexNames = gFalse;
   for (int i = 0; i < hexNamesCacheSize; ++i) {
     hexNamesSerial[i] = -1;
@@ -1302,7 +1281,7 @@ TextOutputDev::TextOutputDev(const char *fileName, TextEncoding enc,
   } else if ((outFile = fopen(fileName, "w"))) {
     ownsFile = gTrue;
   } else {
-    error(-1, "Couldn't open text file '%s'", fileName);
+    error(-1, "Couldn't open text file '%s': %s", fileName, strerror(errno));
     ok = gFalse;
     return;
   }
@@ -1310,12 +1289,32 @@ TextOutputDev::TextOutputDev(const char *fileName, TextEncoding enc,
 }
 
 TextOutputDev::~TextOutputDev() {
-  if (ownsFile && outFile) {
-    fclose(outFile);
-  } else if (outFile) {
-    fflush(outFile);
-  }
+  close();
   delete page;
+  delete outName;
+}
+
+GBool TextOutputDev::close() {
+  if (outFile) {
+    GBool flushed = fflush(outFile) == 0 && !ferror(outFile);
+    int err = errno;
+    if (!flushed) {
+      reportWriteError(err);
+    }
+    if (ownsFile && fclose(outFile) != 0) {
+      reportWriteError(errno);
+    }
+    outFile = nullptr;
+  }
+  return ok && !failed;
+}
+
+void TextOutputDev::reportWriteError(int err) {
+  if (!failed) {
+    error(-1, "Couldn't write text file '%s': %s", outName->getCString(),
+          strerror(err ? err : EIO));
+    failed = gTrue;
+  }
 }
 
 void TextOutputDev::startPage(int /*pageNum*/, GfxState * /*state*/) {
@@ -1329,9 +1328,14 @@ void TextOutputDev::endPage() {
     return;
   }
   page->coalesce();
-  if (outFile) {
+  if (outFile && !failed) {
     page->dump(outFile);
     fputs("\n\f\n\n", outFile);
+    // The stream keeps its error once a write has failed; errno holds the
+    // reason of the last failed write, since only writes were made since.
+    if (ferror(outFile)) {
+      reportWriteError(errno);
+    }
   }
 }
 

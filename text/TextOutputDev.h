@@ -217,14 +217,24 @@ class TextOutputDev : public OutputDev {
 public:
   // Opens fileName for writing in text mode ("-": the standard output
   // stream, which is never closed). A file that cannot be created is
-  // reported; isOk() is then false and the device has no page.
+  // reported with the reason; isOk() is then false and the device has no
+  // page. Every page's writing is checked: the first failure is reported
+  // with its reason, and nothing more is written (writeFailed()).
   TextOutputDev(const char *fileName, GBool useASCII7, GBool rawOrderA);
   // The same with the text written in encoding enc and laid out as layout
   // says.
   TextOutputDev(const char *fileName, TextEncoding enc, GBool rawOrderA,
                 TextLayout layout = textLayoutPhysical);
-  // Closes the file if the device opened it.
+  // Closes the file if the device opened it (see close()).
   ~TextOutputDev() override;
+
+  // Writes out what is buffered and closes the file (flushes the standard
+  // output stream), reporting a failure as a write failure. Returns whether
+  // the file was created and all of the text written. Later calls do
+  // nothing and give the same answer.
+  GBool close();
+  // Whether a write has failed (reported); later pages are not written.
+  GBool writeFailed() const { return failed; }
 
   GBool upsideDown() override { return gTrue; }
   GBool useDrawChar() override { return gTrue; }
@@ -246,8 +256,13 @@ public:
   virtual GBool isOk() { return ok; }
 
 private:
+  // Reports the failure of a write to the file (once) with err's reason.
+  void reportWriteError(int err);
+
+  GString *outName;  // owned: the file name, for messages
   FILE *outFile;
   GBool ownsFile;
+  GBool failed;
   TextPage *page;
   GBool rawOrder;
   GBool hexNames;
