@@ -51,10 +51,12 @@ public:
                Guchar c, GBool useASCII7);
   // The same for one character (CID) of a 16-bit font; enc matters only
   // for UTF-8 text and for fonts whose characters come from their
-  // ToUnicode map.
+  // ToUnicode map or the Unicode values of their collection. code is the
+  // character code that gave c, by which the ToUnicode map is asked (-1:
+  // the same as c).
   void addChar16(GfxState *state, double x, double y, double dx, double dy,
                  int c, GfxFontCharSet16 charSet,
-                 TextEncoding enc = textEncodingLatin1);
+                 TextEncoding enc = textEncodingLatin1, long long code = -1);
 
   double getLeft() const { return left; }
   double getRight() const { return right; }
@@ -125,8 +127,9 @@ public:
   // to the right wider than a tenth of the run's height splits the run.
   void addChar(GfxState *state, double x, double y, double dx, double dy,
                Guchar c);
+  // code: as for TextString::addChar16.
   void addChar16(GfxState *state, double x, double y, double dx, double dy,
-                 int c, GfxFontCharSet16 charSet);
+                 int c, GfxFontCharSet16 charSet, long long code = -1);
   // Finishes the current run and links it into reading order.
   void endString();
   // Merges neighbouring runs of one line; once per page, after the last run.
@@ -252,6 +255,8 @@ public:
                 Guchar c) override;
   void drawChar16(GfxState *state, double x, double y, double dx, double dy,
                   int c) override;
+  void drawChar16Code(GfxState *state, double x, double y, double dx, double dy, int c,
+                      Guint code) override;
 
   virtual GBool isOk() { return ok; }
 

@@ -118,8 +118,8 @@ const ToolCase toolCases[] = {
     {"ScrivletUtf8Japanese", scrivlet, {"@DATA@/text/japanese.pdf", "out.txt"}, 0, nullptr,
      nullptr, {{"text/utf8.vellixrc", ".vellixrc"}}, {{"out.txt", "text/japanese-utf8.txt"}}},
     // Fonts with ToUnicode maps (make_unicode_fixtures.py): reportlab's
-    // TrueType subsets keep their Latin-1 conversion by code; Type 0 fonts
-    // of collection Adobe-Identity are read through their maps.
+    // TrueType subsets and Type 0 fonts of collection Adobe-Identity are read
+    // through their maps in every output encoding.
     {"ScrivletTrueTypeSubsetsLatin1", scrivlet, {"-q", "@DATA@/text/rl-ttf.pdf", "out.txt"}, 0,
      nullptr, nullptr, {}, {{"out.txt", "text/rl-ttf.txt"}}},
     {"ScrivletTrueTypeSubsetsAscii7", scrivlet,
@@ -128,6 +128,28 @@ const ToolCase toolCases[] = {
     {"ScrivletTrueTypeSubsetsUtf8", scrivlet, {"-q", "@DATA@/text/rl-ttf.pdf", "out.txt"}, 0,
      nullptr, nullptr, {{"text/utf8.vellixrc", ".vellixrc"}},
      {{"out.txt", "text/rl-ttf-utf8.txt"}}},
+    // Fonts that need no program (make_cjk_fixtures.py): a TrueType font
+    // whose only way to characters is its ToUnicode map, Chinese and Korean
+    // collections without maps, embedded CMaps.
+    {"ScrivletOfficeTrueTypeLatin1", scrivlet, {"-q", "@DATA@/text/office-ttf.pdf", "out.txt"}, 0,
+     nullptr, nullptr, {}, {{"out.txt", "text/office-ttf.txt"}}},
+    {"ScrivletOfficeTrueTypeAscii7", scrivlet,
+     {"-q", "-ascii7", "@DATA@/text/office-ttf.pdf", "out.txt"}, 0, nullptr, nullptr, {},
+     {{"out.txt", "text/office-ttf-ascii7.txt"}}},
+    {"ScrivletOfficeTrueTypeUtf8", scrivlet, {"-q", "@DATA@/text/office-ttf.pdf", "out.txt"}, 0,
+     nullptr, nullptr, {{"text/utf8.vellixrc", ".vellixrc"}},
+     {{"out.txt", "text/office-ttf-utf8.txt"}}},
+    {"ScrivletCJKCollectionsLatin1", scrivlet,
+     {"-q", "@DATA@/text/cjk-collections.pdf", "out.txt"}, 0, nullptr, nullptr, {},
+     {{"out.txt", "text/cjk-collections.txt"}}},
+    {"ScrivletCJKCollectionsUtf8", scrivlet,
+     {"-q", "@DATA@/text/cjk-collections.pdf", "out.txt"}, 0, nullptr, nullptr,
+     {{"text/utf8.vellixrc", ".vellixrc"}}, {{"out.txt", "text/cjk-collections-utf8.txt"}}},
+    {"ScrivletEmbeddedCMapLatin1", scrivlet, {"-q", "@DATA@/text/embedded-cmap.pdf", "out.txt"}, 0,
+     nullptr, nullptr, {}, {{"out.txt", "text/embedded-cmap.txt"}}},
+    {"ScrivletEmbeddedCMapUtf8", scrivlet, {"-q", "@DATA@/text/embedded-cmap.pdf", "out.txt"}, 0,
+     nullptr, nullptr, {{"text/utf8.vellixrc", ".vellixrc"}},
+     {{"out.txt", "text/embedded-cmap-utf8.txt"}}},
     {"ScrivletIdentityLatin1", scrivlet, {"@DATA@/text/identity-latin.pdf", "out.txt"}, 0,
      "text/identity-latin.err", nullptr, {}, {{"out.txt", "text/identity-latin.txt"}}},
     {"ScrivletIdentityAscii7", scrivlet,
