@@ -112,6 +112,11 @@ static inline void copyMatch(Guchar *dst, int dist, int len) {
 // ---- FlateHuffmanTab ----
 
 void FlateHuffmanTab::build(const Guchar *lengths, int n) {
+  if (n == builtN && !memcmp(lengths, builtLengths, n)) {
+    return;
+  }
+  builtN = n;
+  memcpy(builtLengths, lengths, n);
   int len, i;
 
   for (len = 0; len < 16; ++len) {
@@ -141,18 +146,37 @@ void FlateHuffmanTab::build(const Guchar *lengths, int n) {
 
   // Longest lengths first, so that where an over-subscribed set gives a
   // bit pattern several codes, the shortest one is left in the table.
-  memset(lookup, 0, sizeof(lookup));
-  for (len = flateLookupBits; len >= 1; --len) {
+  // When no code is longer than some p < flateLookupBits bits, an entry
+  // depends on its low p bits only: the first 2^p entries are filled and
+  // then copied up.
+  int p = flateLookupBits;
+  while (p > 0 && !count[p]) {
+    --p;
+  }
+  if (p < flateLookupBits) {
+    for (len = flateLookupBits + 1; len < 16; ++len) {
+      if (count[len]) {
+        p = flateLookupBits;
+        break;
+      }
+    }
+  }
+  int fill = 1 << p;
+  memset(lookup, 0, fill * sizeof(lookup[0]));
+  for (len = p; len >= 1; --len) {
     for (i = 0; i < count[len]; ++i) {
       code = firstCode[len] + i;
       if (code >= (1 << len)) {
         break;
       }
       Gushort entry = (Gushort)((values[start[len] + i] << 4) | len);
-      for (int idx = reverseBits(code, len); idx <= lookupMask; idx += 1 << len) {
+      for (int idx = reverseBits(code, len); idx < fill; idx += 1 << len) {
         lookup[idx] = entry;
       }
     }
+  }
+  for (; fill <= lookupMask; fill *= 2) {
+    memcpy(lookup + fill, lookup, fill * sizeof(lookup[0]));
   }
 }
 
@@ -504,7 +528,6 @@ GBool FlateStream::readDynamicCodes() {
       }
       codeLenLengths[codeLenCodeMap[i]] = (Guchar)len;
     }
-    FlateHuffmanTab codeLenCodeTab;
     codeLenCodeTab.build(codeLenLengths, 19);
 
     // Literal/length lengths, then distance lengths; a repeat may cross

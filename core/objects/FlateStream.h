@@ -12,6 +12,7 @@ struct FlateHuffmanTab {
   // Builds the canonical code of n code lengths (each 0-15; 0 means
   // unused). Complete, incomplete and over-subscribed sets are all
   // accepted; a code value that does not fit in its length never matches.
+  // Lengths equal to those of the last build leave the table as it is.
   void build(const Guchar *lengths, int n);
   // Decodes the code at the start of bits (the next bit is the least
   // significant one), of which avail are valid and the rest zero: returns
@@ -29,6 +30,9 @@ struct FlateHuffmanTab {
   // Indexed by the next flateLookupBits bits: (symbol << 4) | length of the
   // shortest code of at most flateLookupBits bits that matches them, or 0.
   Gushort lookup[1 << flateLookupBits];
+  // The lengths of the last build (builtN of them; -1: none yet).
+  int builtN = -1;
+  Guchar builtLengths[288];
 };
 
 struct FlateFastState;
@@ -120,6 +124,7 @@ private:
   // The current block.
   FlateHuffmanTab litCodeTab;
   FlateHuffmanTab distCodeTab;
+  FlateHuffmanTab codeLenCodeTab;
   GBool fixedLoaded;     // litCodeTab and distCodeTab hold the fixed codes
   GBool compressedBlock;
   int storedLeft;
