@@ -52,14 +52,9 @@ public:
   Stream *getRawStream() { return str; }
 
 protected:
-  // Every byte through refill(), from the row buffer: the stream's buffer
-  // stays empty.
-  int refill(GBool advance) override {
-    if (advance) {
-      return outPtr < outEnd ? *outPtr++ : getCharSlow();
-    }
-    return outPtr < outEnd ? *outPtr : lookCharSlow();
-  }
+  // The rows are the stream's buffer, up to the image's last byte, which
+  // refill() hands out (after the trailer check).
+  int refill(GBool advance) override { return advance ? getCharSlow() : lookCharSlow(); }
 
 private:
   int getCharSlow();
@@ -172,10 +167,8 @@ private:
 
   // One delivered row of interleaved (and colour-converted) samples.
   Guchar *lineBuf;
-  Guchar *outPtr;
-  Guchar *outEnd;             // outPtr may run fast up to here
-  Guchar *lineEnd;            // the end of the row; the image's last byte
-                              //   goes through getCharSlow (trailer check)
+  Guchar *lineEnd;            // the end of the row; bufEnd stops before the
+                              //   image's last byte (trailer check)
 };
 
 #endif

@@ -50,6 +50,7 @@ private:
   int lineVals;      // values in imgLine now
   int imgIdx;        // next value of imgLine; lineVals means none is held
   long long rowLeft; // values of the current row not yet read into imgLine
+  Guchar *rawLine;   // the source bytes of a piece (not for 8-bit samples)
 };
 
 #endif
