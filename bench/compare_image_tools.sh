@@ -6,7 +6,8 @@
 # CPU milliseconds of the tool's process (perf stat task-clock), and the
 # ratios are pictorn's time over the other tool's (below 1: pictorn is
 # faster). The djpeg column is for documents with JPEG images only: djpeg
-# decodes each .jpg file that `pictorn -j` writes, all in one run.
+# decodes each .jpg file that `pictorn -j` writes into a PPM file, all in
+# one run.
 #
 #   bash bench/compare_image_tools.sh [pictorn-binary]     (or: make bench-images)
 # Needs perf, mupdf-tools, libjpeg-turbo-progs, img2pdf, python3-reportlab,
@@ -43,7 +44,7 @@ for d in *.pdf; do
   (cd jpeg && "$pictorn" -j "../$d" p >/dev/null 2>&1) || true
   if ls jpeg/*.jpg >/dev/null 2>&1 && command -v djpeg >/dev/null; then
     cat >djpeg-all.sh <<EOS
-for f in $work/jpeg/*.jpg; do djpeg -ppm -outfile /dev/null "\$f"; done
+for f in $work/jpeg/*.jpg; do djpeg -ppm -outfile "\$(basename "\$f" .jpg).ppm" "\$f"; done
 EOS
     j=$(best bash "$work/djpeg-all.sh")
     jr=$(printf "%6.2f" "$(echo "$a / ($j + 0.001)" | bc -l)")
