@@ -647,11 +647,10 @@ TEST_F(TextPageTest, LongListsPlaceRunsAsAWalkFromTheHead) {
   }
 }
 
-TEST_F(TextPageTest, OutOfOrderRunsPastTheSearchBudgetAreKeptAndReportedOnce) {
+TEST_F(TextPageTest, RightToLeftLinesArePlacedWhole) {
   // Lines written right to left, a unit apart: each character goes before
   // the one shown just before it, which the cursors cannot see, so each is
-  // searched for from the head of the list. Past the page's budget the rest are appended;
-  // all text is kept and the budget is reported once.
+  // searched for; the index finds every place within the page's budget.
   ErrorCapture errors;
   TextPage page(gFalse, gFalse);
   const int lines = 200, perLine = 100;
@@ -660,13 +659,45 @@ TEST_F(TextPageTest, OutOfOrderRunsPastTheSearchBudgetAreKeptAndReportedOnce) {
       show(page, 100 + 6 * i, 700 - 13 * l, "x");
     }
   }
+  std::string line = std::string(perLine, 'x') + "\n";
+  std::string expected;
+  for (int l = 0; l < lines; ++l) {
+    expected += line;
+  }
+  EXPECT_EQ(dump(page), expected);
+  EXPECT_EQ(errors.messages(), std::vector<std::string>{});
+}
+
+TEST_F(TextPageTest, OutOfOrderRunsPastTheSearchBudgetAreKeptAndReportedOnce) {
+  // Runs that the index cannot pass over: pairs of a tall run at the left
+  // edge (reaching below the lines that follow) and a small run far right
+  // above them, so every block and group holds a run low enough and one far
+  // enough right, but none that a later character goes before. Then lines
+  // written right to left below the small runs: each character is searched
+  // for through all the pairs. Past the page's budget the rest are
+  // appended; all text is kept and the budget is reported once.
+  ErrorCapture errors;
+  TextPage page(gFalse, gFalse);
+  const int pairs = 15000, lines = 22, perLine = 134;
+  for (int k = 0; k < pairs; ++k) {
+    show(page, 0, 56, "T", 0, 5, 400);
+    show(page, 1000, 412, "F");
+  }
+  for (int l = 0; l < lines; ++l) {
+    for (int i = perLine - 1; i >= 0; --i) {
+      show(page, 100 + 6 * i, 392 - 13 * l, "x");
+    }
+  }
   std::string out = dump(page);
   EXPECT_EQ(std::count(out.begin(), out.end(), 'x'), lines * perLine);
+  EXPECT_EQ(std::count(out.begin(), out.end(), 'T'), pairs);
   EXPECT_EQ(errors.messages(),
             std::vector<std::string>{"Too many text runs out of order on the page; "
                                      "later ones are kept in content stream order"});
   // The lines placed before the budget ran out read as lines.
-  EXPECT_EQ(out.substr(0, perLine + 1), std::string(perLine, 'x') + "\n");
+  size_t at = out.find(std::string(perLine, 'x'));
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NE(out[at + perLine], 'x');
 }
 
 TEST_F(TextPageTest, ManyFontsInTurnEachConvertWithTheirOwnNames) {
