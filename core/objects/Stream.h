@@ -112,9 +112,20 @@ private:
   int ref;
 };
 
-// A byte range of the shared file, read through a 256-byte buffer.
+class FileBlockCache;
+
+// A byte range of the shared file, read through a 256-byte buffer. Over a
+// file with a block cache (see attachCache) every stream reads at its own
+// position through the cache; otherwise from the file's current position,
+// which reset() sets and the destructor puts back.
 class FileStream : public Stream {
 public:
+  // Keeps blocks of f in memory for the streams made over it from now on,
+  // until detachCache(f), which must come before f is closed and after the
+  // last of those streams is deleted.
+  static void attachCache(FILE *f);
+  static void detachCache(FILE *f);
+
   // length -1: to the end of the file. Takes over dict.
   FileStream(FILE *f, int start, int length, Object *dict);
   ~FileStream() override;
@@ -140,6 +151,7 @@ private:
   GBool fillBuf();
 
   FILE *f;
+  FileBlockCache *cache;  // the block cache of f, or null
   int start;
   int length;
   Guchar buf[256];

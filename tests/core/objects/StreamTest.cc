@@ -265,6 +265,57 @@ TEST(Stream, EOFStreamAndSubStreamForwardToSource) {
   delete eof;
 }
 
+TEST(FileStream, StreamsOverACachedFileReadInTurns) {
+  // More blocks than the cache keeps, ranges across block boundaries and
+  // past the end, read a few bytes at a time in turns, each as if alone.
+  std::string data;
+  for (int i = 0; i < 100000; ++i) {
+    data += (char)(i * 7 + i / 251);
+  }
+  OpenFile file(data);
+  FileStream::attachCache(file.get());
+  struct Range {
+    int start, length;  // length -1: to the end of the file
+  };
+  const Range ranges[] = {{0, 300},      {4000, 200},  {4090, 20},    {99990, -1},
+                          {50000, 30000}, {8191, 4098}, {99000, 5000}, {120000, 10},
+                          {12288, 0},     {1, -1}};
+  std::vector<FileStream *> streams;
+  std::vector<std::string> got(std::size(ranges));
+  for (const Range &r : ranges) {
+    streams.push_back(file.stream(r.start, r.length));
+    streams.back()->reset();
+  }
+  for (bool more = true; more;) {
+    more = false;
+    for (size_t i = 0; i < streams.size(); ++i) {
+      for (int k = 0; k < 97; ++k) {
+        int c = streams[i]->getChar();
+        if (c == EOF) {
+          break;
+        }
+        got[i] += (char)c;
+        more = true;
+      }
+    }
+  }
+  for (size_t i = 0; i < streams.size(); ++i) {
+    const Range &r = ranges[i];
+    std::string want = r.start >= (int)data.size() ? ""
+                       : r.length < 0        ? data.substr(r.start)
+                                             : data.substr(r.start, r.length);
+    EXPECT_TRUE(got[i] == want) << "range " << i;
+    EXPECT_EQ(streams[i]->getPos(), r.start + (int)want.size()) << "range " << i;
+    delete streams[i];
+  }
+  // Positions from the end, as the cross-reference reader looks for them.
+  FileStream *tail = file.stream();
+  tail->setPos(-10);
+  EXPECT_EQ(decodeAll(tail, false), data.substr(data.size() - 10));
+  delete tail;
+  FileStream::detachCache(file.get());
+}
+
 // ---- read(dst, n): n calls of getChar() in one ----
 
 static std::string deflated(const std::string &data) {
