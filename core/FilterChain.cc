@@ -8,6 +8,7 @@
 #include "DCTStream.h"
 #include "Error.h"
 #include "FlateStream.h"
+#include "JBIG2Stream.h"
 #include "LZWStream.h"
 #include "RunLengthStream.h"
 
@@ -119,6 +120,17 @@ Stream *Stream::makeFilter(const char *name, Stream *str, Object *params) {
   }
   if (!strcmp(name, "DCTDecode") || !strcmp(name, "DCT")) {
     return new DCTStream(str);
+  }
+  if (!strcmp(name, "JBIG2Decode")) {
+    Object globals;
+    if (params->isDict()) {
+      params->dictLookup("JBIG2Globals", &globals);
+    } else {
+      globals.initNull();
+    }
+    Stream *jbig2 = new JBIG2Stream(str, &globals);
+    globals.free();
+    return jbig2;
   }
   error(getPos(), "Unknown filter '%s'", name);
   return new EOFStream(str);
