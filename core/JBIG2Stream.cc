@@ -162,6 +162,7 @@ enum Problem {
   probBadHalftone,
   probUnknownLength,
   probExtraInstances,
+  probWorkLimit,
   probCount
 };
 static const char *const problemText[probCount] = {
@@ -186,7 +187,8 @@ static const char *const problemText[probCount] = {
     "JBIG2 bad symbol dictionary",
     "JBIG2 bad halftone region",
     "JBIG2 region of unknown length without an end",
-    "JBIG2 more symbol instances than the region declares"};
+    "JBIG2 more symbol instances than the region declares",
+    "JBIG2 decoding work limit reached: the rest of the page is left out"};
 
 static long long maxBitmapBytes = jbig2MaxBitmapBytes;
 
@@ -729,13 +731,39 @@ private:
                   Bitmap &bm, const std::vector<Guchar> *whole);
   bool userTables(const Segment &seg, std::vector<const HuffTable *> &out);
 
+  // Pixels decoded or drawn, against a budget of sixteen times the page's
+  // pixels plus 2^28 (or 64 times the largest bitmap's bytes, if that is
+  // less): a page draws each of its pixels a few times, and its
+  // dictionaries hold far fewer, so that only data built to waste time
+  // reaches it (2^28 pixels take about a second). false once it is spent.
+  bool spend(long long pixels) {
+    long long budget = (pageOK ? 16 * (long long)page.w * page.h : 0) +
+                       (maxBitmapBytes * 64 < (1LL << 28) ? maxBitmapBytes * 64 : (1LL << 28));
+    if (work + pixels > budget) {
+      work = budget;
+      problem(probWorkLimit);
+      return false;
+    }
+    work += pixels;
+    return true;
+  }
+  // Gathers the symbols exported by the dictionaries among refs; false (with
+  // a report) when the lists would hold more entries than allowed.
+  bool gatherSymbols(const std::vector<Guint> &refs, std::vector<BitmapPtr> &syms,
+                     std::shared_ptr<SymbolDict> *last);
+
   int pos;
+  long long work = 0;
+  // Symbols decoded so far and entries in all symbol lists kept: lists are
+  // concatenations of others, so their total is held to four times the
+  // symbols made (at least 2^20), which no dictionary chain needs.
+  long long symbolsMade = 0;
+  long long symbolRefs = 0;
   bool reported[probCount];
   bool pageOK = false;
   bool pageDone = false;
   bool heightUnknown = false;
   int pageDefPixel = 0;
-  long long stripeEnd = 0;
   std::map<Guint, std::shared_ptr<SymbolDict>> symbolDicts;
   std::map<Guint, std::shared_ptr<PatternDict>> patternDicts;
   std::map<Guint, std::shared_ptr<HuffTable>> tables;
@@ -966,13 +994,17 @@ static const TemplateShape templateShapes[4] = {
     {2, 5, 3, 7, 4, 0x9b25}, {2, 4, 3, 6, 3, 0x0795}, {1, 3, 2, 5, 2, 0x00e5},
     {0, 0, 2, 6, 4, 0x0195}};
 
-inline int rowPixel(const Guchar *row, long long x, int w) {
-  return (row && x >= 0 && x < w) ? (row[x >> 3] >> (7 - (x & 7))) & 1 : 0;
-}
+inline Guint padPixel(const Guchar *row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
 
 bool Decoder::decodeGeneric(MQDecoder &mq, std::vector<Guchar> &cx, const GenericParams &gp,
                             Bitmap &bm) {
   bm.init(gp.w, gp.h, 0);
+  if (gp.w == 0 || gp.h == 0) {
+    return true;
+  }
+  if (!spend((long long)gp.w * gp.h)) {
+    return false;
+  }
   const TemplateShape &ts = templateShapes[gp.tmpl];
   // Adaptive pixels: their bit in the context and their default place.
   struct AT {
@@ -997,6 +1029,7 @@ bool Decoder::decodeGeneric(MQDecoder &mq, std::vector<Guchar> &cx, const Generi
   Guint mask2 = (1u << ts.bits2) - 1, mask1 = (1u << ts.bits1) - 1, mask0 = (1u << ts.bits0) - 1;
   int ltp = 0;
   int w = gp.w;
+  std::vector<Guchar> pad1((size_t)bm.stride + 2, 0), pad2((size_t)bm.stride + 2, 0);
   for (int y = 0; y < gp.h; ++y) {
     Guchar *row = bm.row(y);
     if (gp.tpgdon) {
@@ -1008,33 +1041,50 @@ bool Decoder::decodeGeneric(MQDecoder &mq, std::vector<Guchar> &cx, const Generi
         continue;
       }
     }
-    const Guchar *r1 = y >= 1 ? bm.row(y - 1) : nullptr;
-    const Guchar *r2 = y >= 2 ? bm.row(y - 2) : nullptr;
+    // The rows above, copied with two zero bytes after them so that the
+    // windows read past the right edge without a test (the bits after a
+    // row's last pixel are 0).
+    if (y >= 1) {
+      memcpy(pad1.data(), bm.row(y - 1), bm.stride);
+    }
+    if (y >= 2) {
+      memcpy(pad2.data(), bm.row(y - 2), bm.stride);
+    }
+    const Guchar *r1 = pad1.data(), *r2 = pad2.data();
     Guint w2 = 0, w1 = 0, w0 = 0;
     for (int i = 0; i < ts.right2; ++i) {
-      w2 = (w2 << 1) | (Guint)rowPixel(r2, i, w);
+      w2 = (w2 << 1) | padPixel(r2, i);
     }
     for (int i = 0; i < ts.right1; ++i) {
-      w1 = (w1 << 1) | (Guint)rowPixel(r1, i, w);
+      w1 = (w1 << 1) | padPixel(r1, i);
     }
-    for (int x = 0; x < w; ++x) {
-      w2 = ((w2 << 1) | (Guint)rowPixel(r2, x + ts.right2, w)) & mask2;
-      w1 = ((w1 << 1) | (Guint)rowPixel(r1, x + ts.right1, w)) & mask1;
-      int pix = 0;
-      if (!(gp.skip && gp.skip->get(x, y))) {
-        Guint ctx = (w2 << shift2) | (w1 << shift1) | w0;
-        if (nMoved) {
-          ctx &= ~movedMask;
-          for (int i = 0; i < nMoved; ++i) {
-            ctx |= (Guint)bm.get((long long)x + at[i].dx, (long long)y + at[i].dy) << at[i].bit;
-          }
-        }
-        pix = mq.decode(cx[ctx]);
-        if (pix) {
-          row[x >> 3] |= (Guchar)(0x80 >> (x & 7));
-        }
+    if (!nMoved && !gp.skip) {
+      for (int x = 0; x < w; ++x) {
+        w2 = ((w2 << 1) | padPixel(r2, x + ts.right2)) & mask2;
+        w1 = ((w1 << 1) | padPixel(r1, x + ts.right1)) & mask1;
+        int pix = mq.decode(cx[(w2 << shift2) | (w1 << shift1) | w0]);
+        row[x >> 3] |= (Guchar)(pix << (7 - (x & 7)));
+        w0 = ((w0 << 1) | (Guint)pix) & mask0;
       }
-      w0 = ((w0 << 1) | (Guint)pix) & mask0;
+    } else {
+      for (int x = 0; x < w; ++x) {
+        w2 = ((w2 << 1) | padPixel(r2, x + ts.right2)) & mask2;
+        w1 = ((w1 << 1) | padPixel(r1, x + ts.right1)) & mask1;
+        int pix = 0;
+        if (!(gp.skip && gp.skip->get(x, y))) {
+          Guint ctx = (w2 << shift2) | (w1 << shift1) | w0;
+          if (nMoved) {
+            ctx &= ~movedMask;
+            for (int i = 0; i < nMoved; ++i) {
+              ctx |= (Guint)bm.get((long long)x + at[i].dx, (long long)y + at[i].dy)
+                     << at[i].bit;
+            }
+          }
+          pix = mq.decode(cx[ctx]);
+          row[x >> 3] |= (Guchar)(pix << (7 - (x & 7)));
+        }
+        w0 = ((w0 << 1) | (Guint)pix) & mask0;
+      }
     }
   }
   return true;
@@ -1135,6 +1185,9 @@ void Decoder::doGenericRegion(const Segment &seg) {
 void Decoder::decodeRefinement(MQDecoder &mq, std::vector<Guchar> &cx, const RefineParams &rp,
                                Bitmap &bm) {
   bm.init(rp.w, rp.h, 0);
+  if (!spend((long long)rp.w * rp.h)) {
+    return;
+  }
   const Bitmap &ref = *rp.ref;
   int ltp = 0;
   Guint ltpCtx = rp.tmpl == 0 ? 0x0010 : 0x0008;
@@ -1415,6 +1468,9 @@ bool Decoder::decodeText(const TextParams &tp, MQDecoder *mq, TextContexts *tc, 
         x = right ? t - wi + 1 : t;
         y = bottom ? s - hi + 1 : s;
       }
+      if (!spend((long long)ib->w * ib->h)) {
+        return false;
+      }
       compose(bm, *ib, x, y, tp.combOp);
       if (!tp.transposed) {
         if (!right) {
@@ -1424,6 +1480,27 @@ bool Decoder::decodeText(const TextParams &tp, MQDecoder *mq, TextContexts *tc, 
         curS += hi - 1;
       }
       ++nInst;
+    }
+  }
+  return true;
+}
+
+bool Decoder::gatherSymbols(const std::vector<Guint> &refs, std::vector<BitmapPtr> &syms,
+                            std::shared_ptr<SymbolDict> *last) {
+  long long limit = symbolsMade * 4 > (1 << 20) ? symbolsMade * 4 : (1 << 20);
+  for (Guint n : refs) {
+    auto it = symbolDicts.find(n);
+    if (it == symbolDicts.end()) {
+      continue;
+    }
+    const std::vector<BitmapPtr> &ex = it->second->exported;
+    if (symbolRefs + (long long)syms.size() + (long long)ex.size() > limit) {
+      problem(probTooManySymbols);
+      return false;
+    }
+    syms.insert(syms.end(), ex.begin(), ex.end());
+    if (last) {
+      *last = it->second;
     }
   }
   return true;
@@ -1496,11 +1573,8 @@ void Decoder::doTextRegion(const Segment &seg) {
   }
   // The symbols of the dictionaries referred to, in order.
   std::vector<BitmapPtr> syms;
-  for (Guint n : seg.refs) {
-    auto it = symbolDicts.find(n);
-    if (it != symbolDicts.end()) {
-      syms.insert(syms.end(), it->second->exported.begin(), it->second->exported.end());
-    }
+  if (!gatherSymbols(seg.refs, syms, nullptr)) {
+    return;
   }
   tp.syms = &syms;
   if (tp.numInstances > instanceBound(r.left())) {
@@ -1619,12 +1693,8 @@ void Decoder::doSymbolDict(const Segment &seg) {
   }
   std::vector<BitmapPtr> inSyms;
   std::shared_ptr<SymbolDict> lastRef;
-  for (Guint n : seg.refs) {
-    auto it = symbolDicts.find(n);
-    if (it != symbolDicts.end()) {
-      inSyms.insert(inSyms.end(), it->second->exported.begin(), it->second->exported.end());
-      lastRef = it->second;
-    }
+  if (!gatherSymbols(seg.refs, inSyms, &lastRef)) {
+    return;
   }
   // Every new symbol takes at least a bit (or a decision) of the data.
   long long bound = instanceBound(r.left());
@@ -1861,7 +1931,9 @@ void Decoder::doSymbolDict(const Segment &seg) {
           failed = true;
           break;
         }
-        memcpy(coll.data.data(), data + start, need);
+        if (need) {
+          memcpy(coll.data.data(), data + start, need);
+        }
         br.skipBytes(need);
       } else {
         size_t n = dataLen - start;
@@ -1919,6 +1991,8 @@ void Decoder::doSymbolDict(const Segment &seg) {
   if (nExported != numEx) {
     problem(probExportCount);
   }
+  symbolsMade += numNew;
+  symbolRefs += (long long)dict->exported.size();
   tc.gr.swap(dict->gr);
   if (ctxRetained) {
     dict->retained = true;
@@ -2087,6 +2161,9 @@ void Decoder::doHalftoneRegion(const Segment &seg) {
       if (g >= numPats) {
         problem(probPattern);
         g = numPats - 1;
+      }
+      if (!spend((long long)pw * ph)) {
+        break;
       }
       compose(region, *pd->patterns[(size_t)g], xx, yy, combOp);
     }

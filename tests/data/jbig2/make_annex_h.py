@@ -132,4 +132,5 @@ def main():
                                 os.path.join(HERE, "annex-h-%d.pbm" % n), g, p], check=True)
 
 
-main()
+if __name__ == "__main__":
+    main()
