@@ -713,7 +713,7 @@ private:
   void doPageInfo(const Segment &seg);
   void doEndOfStripe(const Segment &seg);
   bool readRegionInfo(ByteReader &r, int &w, int &h, long long &x, long long &y, int &op);
-  void placeRegion(const Segment &seg, const Bitmap &bm, long long x, long long y, int op);
+  void placeRegion(const Segment &seg, Bitmap &bm, long long x, long long y, int op);
   void doGenericRegion(const Segment &seg);
   void doRefinementRegion(const Segment &seg);
   void doTextRegion(const Segment &seg);
@@ -762,6 +762,7 @@ private:
   bool reported[probCount];
   bool pageOK = false;
   bool pageDone = false;
+  bool pageDrawn = false;  // a region has been drawn on the page
   bool heightUnknown = false;
   int pageDefPixel = 0;
   std::map<Guint, std::shared_ptr<SymbolDict>> symbolDicts;
@@ -955,8 +956,7 @@ bool Decoder::readRegionInfo(ByteReader &r, int &w, int &h, long long &x, long l
 
 // Immediate regions go onto the page, intermediate ones are kept for a
 // refinement that refers to them.
-void Decoder::placeRegion(const Segment &seg, const Bitmap &bm, long long x, long long y,
-                          int op) {
+void Decoder::placeRegion(const Segment &seg, Bitmap &bm, long long x, long long y, int op) {
   bool intermediate = seg.type == segGenericIntermediate || seg.type == segRefineIntermediate ||
                       seg.type == segTextIntermediate || seg.type == segHalftoneIntermediate;
   if (intermediate) {
@@ -974,7 +974,14 @@ void Decoder::placeRegion(const Segment &seg, const Bitmap &bm, long long x, lon
       page.growTo((int)(y + bm.h), pageDefPixel);
     }
   }
-  compose(page, bm, x, y, op);
+  // A region that covers a blank page exactly becomes the page.
+  if (!pageDrawn && pageDefPixel == 0 && x == 0 && y == 0 && bm.w == page.w && bm.h == page.h &&
+      (op == opOr || op == opXor || op == opReplace)) {
+    page.data.swap(bm.data);
+  } else {
+    compose(page, bm, x, y, op);
+  }
+  pageDrawn = true;
 }
 
 // ---- Generic regions ----
@@ -996,8 +1003,16 @@ static const TemplateShape templateShapes[4] = {
 
 inline Guint padPixel(const Guchar *row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
 
-bool Decoder::decodeGeneric(MQDecoder &mq, std::vector<Guchar> &cx, const GenericParams &gp,
-                            Bitmap &bm) {
+bool Decoder::decodeGeneric(MQDecoder &mqState, std::vector<Guchar> &cx,
+                            const GenericParams &gp, Bitmap &bm) {
+  // A local copy of the decoder's state stays in registers: stores to the
+  // context bytes could otherwise alias it.
+  MQDecoder mq = mqState;
+  struct Back {
+    MQDecoder &to;
+    const MQDecoder &from;
+    ~Back() { to = from; }
+  } back{mqState, mq};
   bm.init(gp.w, gp.h, 0);
   if (gp.w == 0 || gp.h == 0) {
     return true;
@@ -2260,12 +2275,13 @@ void JBIG2Stream::reset() {
   pageH = page.h;
   out.swap(page.data);
   // 1 is white on the way out; the bits after a row's last pixel are 0.
-  int stride = (pageW + 7) >> 3;
+  size_t stride = (size_t)(pageW + 7) >> 3;
   Guchar lastMask = (Guchar)(pageW & 7 ? 0xff << (8 - (pageW & 7)) : 0xff);
-  for (size_t i = 0; i < out.size(); ++i) {
-    out[i] = (Guchar)~out[i];
-    if ((int)(i % (size_t)stride) == stride - 1) {
-      out[i] &= lastMask;
+  for (size_t r = 0; r + stride <= out.size() && stride; r += stride) {
+    Guchar *p = out.data() + r;
+    for (size_t i = 0; i < stride; ++i) {
+      p[i] = (Guchar)~p[i];
     }
+    p[stride - 1] &= lastMask;
   }
 }
