@@ -1205,7 +1205,9 @@ void Decoder::decodeRefinement(MQDecoder &mq, std::vector<Guchar> &cx, const Ref
   }
   const Bitmap &ref = *rp.ref;
   int ltp = 0;
-  Guint ltpCtx = rp.tmpl == 0 ? 0x0010 : 0x0008;
+  // Typical prediction's flag shares the context of one pixel pattern:
+  // only the reference pixel (0,0) black (template 0), or only (+1,0).
+  Guint ltpCtx = rp.tmpl == 0 ? 0x0100 : 0x0040;
   for (int y = 0; y < rp.h; ++y) {
     if (rp.tpgron) {
       ltp ^= mq.decode(cx[ltpCtx]);

@@ -222,6 +222,33 @@ TEST(JBIG2Stream, AnnexHCutAnywhereDecodesWhatIsThere) {
   EXPECT_FALSE(errors.messages().empty());
 }
 
+// Streams of make_coded.py for what the sequence leaves out: refinement
+// with typical prediction (both templates, moved adaptive pixels), a
+// refinement of an intermediate region, Huffman coding with custom tables.
+struct CodedCase {
+  const char *name;
+  const char *file;
+};
+const CodedCase codedCases[] = {
+    {"RefinementTemplate0", "refine-t0"},
+    {"RefinementTemplate1", "refine-t1"},
+    {"RefinementOfIntermediateRegion", "refine-ref"},
+    {"HuffmanTextWithCustomTables", "text-huff"},
+};
+class JBIG2CodedTest : public testing::TestWithParam<CodedCase> {};
+
+TEST_P(JBIG2CodedTest, MatchesTheExpectedPage) {
+  std::string base = annexDir() + GetParam().file;
+  Page expected = readPbm(base + ".pbm");
+  ErrorCapture errors;
+  Page got = decodePage(readFile(base + ".jb2"));
+  EXPECT_EQ(got.width, expected.width);
+  EXPECT_EQ(got.rows, expected.rows);
+  EXPECT_EQ(errors.messages(), std::vector<std::string>{});
+}
+INSTANTIATE_TEST_SUITE_P(Table, JBIG2CodedTest, testing::ValuesIn(codedCases),
+                         [](const auto &i) { return std::string(i.param.name); });
+
 TEST(JBIG2Stream, FilterChainPassesTheGlobals) {
   AnnexH a = splitAnnexH();
   Object params;
