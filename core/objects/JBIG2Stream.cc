@@ -670,6 +670,7 @@ struct Segment {
   Guint page = 0;
   const Guchar *data = nullptr;
   size_t len = 0;
+  bool unknownLength = false;  // data ends with its end marker and row count
 };
 
 // In-memory source for the MMR decoder.
@@ -781,6 +782,7 @@ void Decoder::run(const std::vector<Guchar> &data, bool globals) {
       return;
     }
     if (unknownLength) {
+      seg.unknownLength = true;
       if (!findUnknownLength(r, seg)) {
         problem(probUnknownLength);
         return;
@@ -848,7 +850,8 @@ bool Decoder::findUnknownLength(ByteReader &r, Segment &seg) {
     return false;
   }
   bool mmr = p[17] & 1;
-  for (size_t i = 18; i + 6 <= n; ++i) {
+  size_t start = 18 + (mmr ? 0 : (p[17] & 6) ? 2 : 8);
+  for (size_t i = start; i + 6 <= n; ++i) {
     if (mmr ? (p[i] == 0 && p[i + 1] == 0) : (p[i] == 0xff && p[i + 1] == 0xac)) {
       seg.len = i + 6;
       return true;
@@ -1174,16 +1177,21 @@ void Decoder::doGenericRegion(const Segment &seg) {
     return;
   }
   size_t dataLen = r.left();
-  if (seg.len >= 4 && seg.type != segGenericIntermediate) {
-    // Of unknown length, the data ends with the row count.
-    (void)dataLen;
+  if (seg.unknownLength) {
+    // The data ends with the number of rows actually coded.
+    dataLen -= 4;
+    ByteReader rows(r.p + r.pos + dataLen, 4);
+    Guint n = rows.u32();
+    if (n < (Guint)h) {
+      gp.h = h = (int)n;
+    }
   }
   Bitmap bm;
   if (gp.mmr) {
-    decodeMMR(r.p + r.pos, r.left(), w, h, bm, nullptr);
+    decodeMMR(r.p + r.pos, dataLen, w, h, bm, nullptr);
   } else {
     MQDecoder mq;
-    mq.init(r.p + r.pos, r.left());
+    mq.init(r.p + r.pos, dataLen);
     std::vector<Guchar> cx((size_t)1 << 16);
     decodeGeneric(mq, cx, gp, bm);
   }

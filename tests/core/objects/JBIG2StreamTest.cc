@@ -365,6 +365,24 @@ TEST(JBIG2Stream, PageOfUnknownHeightGrowsWithItsStripes) {
   EXPECT_EQ(p.rows, want);
 }
 
+// An immediate generic region of unknown length: the data runs to its end
+// marker and the row count after it, which may cut the region's height.
+TEST(JBIG2Stream, GenericRegionOfUnknownLengthEndsAtItsMarker) {
+  TestBitmap bm = testImage(21, 12, 4);
+  TestBitmap coded(bm.begin(), bm.begin() + 9);
+  std::string d = regionInfo(21, 12, 0, 0, 0) + (char)0x08;
+  for (int v : defaultAT[0]) {
+    d += (char)v;
+  }
+  d += encodeGenericRegion(coded, 0, true, defaultAT[0]) + u32(9);
+  std::string data = pageInfo(21, 12) + segment(1, 38, d, {}, 0xffffffff) + endOfPage();
+  ErrorCapture errors;
+  Page p = decodePage(data);
+  coded.resize(12, std::string(21, '0'));
+  EXPECT_EQ(p.rows, coded);
+  EXPECT_EQ(errors.messages(), std::vector<std::string>{});
+}
+
 TEST(JBIG2Stream, DefaultPixelOneMakesABlackPage) {
   Page p = decodePage(pageInfo(12, 3, 4) + endOfPage());
   EXPECT_EQ(p.rows, TestBitmap(3, std::string(12, '1')));
