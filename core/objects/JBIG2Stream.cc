@@ -163,6 +163,7 @@ enum Problem {
   probUnknownLength,
   probExtraInstances,
   probWorkLimit,
+  probTooManyPatterns,
   probCount
 };
 static const char *const problemText[probCount] = {
@@ -188,7 +189,8 @@ static const char *const problemText[probCount] = {
     "JBIG2 bad halftone region",
     "JBIG2 region of unknown length without an end",
     "JBIG2 more symbol instances than the region declares",
-    "JBIG2 decoding work limit reached: the rest of the page is left out"};
+    "JBIG2 decoding work limit reached: the rest of the page is left out",
+    "JBIG2 more than 65536 patterns: the rest are left out"};
 
 static long long maxBitmapBytes = jbig2MaxBitmapBytes;
 
@@ -2064,7 +2066,14 @@ void Decoder::doPatternDict(const Segment &seg) {
   auto dict = std::make_shared<PatternDict>();
   dict->pw = pw;
   dict->ph = ph;
-  for (long long g = 0; g <= grayMax; ++g) {
+  // Halftones use 256 gray levels or fewer; 2^16 patterns keep each
+  // pattern's own bookkeeping small against the data.
+  long long numPats = grayMax + 1;
+  if (numPats > 65536) {
+    problem(probTooManyPatterns);
+    numPats = 65536;
+  }
+  for (long long g = 0; g < numPats; ++g) {
     auto pat = std::make_shared<Bitmap>();
     pat->init(pw, ph, 0);
     for (int yy = 0; yy < ph; ++yy) {

@@ -432,6 +432,8 @@ const DamageCase damageCases[] = {
      pageInfo(8, 2) + segment(1, 22, regionInfo(8, 2, 0, 0, 0) + std::string(1, '\0') + u32(1) +
                                          u32(1) + u32(0) + u32(0) + u16(256) + u16(0)),
      {"JBIG2 segment refers to a missing segment"}, 8, 2},
+    {"TooManyPatterns", pageInfo(8, 2) + segment(1, 16, std::string("\0\1\1", 3) + u32(70000)),
+     {"JBIG2 more than 65536 patterns: the rest are left out"}, 8, 2},
     {"BadCodeTable", pageInfo(8, 2) + segment(1, 53, std::string("\x00", 1) + u32(0) + u32(10)),
      {"JBIG2 bad Huffman table"}, 8, 2},
     {"SecondPageIgnored", pageInfo(8, 2) + pageInfo(16, 4), {"JBIG2 data of a second page ignored"},
