@@ -113,13 +113,10 @@ def main():
     put("flate_diff", "stored", zlib.compress(b"abc" * 10, 0))
     put("flate_diff", "best", zlib.compress(bytes(range(256)) * 4, 9))
     # JBIG2: each page of the conformance sequence behind its globals.
-    import importlib.util
-    spec = importlib.util.spec_from_file_location(
-        "annex_h", os.path.join(ROOT, "tests", "data", "jbig2", "make_annex_h.py"))
-    annex_h = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(annex_h)
+    import runpy
+    annex_h = runpy.run_path(os.path.join(ROOT, "tests", "data", "jbig2", "make_annex_h.py"))
     with open(os.path.join(ROOT, "tests", "data", "jbig2", "annex-h.jbig2"), "rb") as f:
-        globals_, pages = annex_h.split(f.read())
+        globals_, pages = annex_h["split"](f.read())
     for i, page in enumerate(pages):
         put("jbig2", "annex-h-%d" % (i + 1),
             bytes([len(globals_) >> 8, len(globals_) & 255]) + globals_ + page)

@@ -731,8 +731,8 @@ private:
   void decodeRefinement(MQDecoder &mq, std::vector<Guchar> &cx, const RefineParams &rp,
                         Bitmap &bm);
   bool decodeText(const TextParams &tp, MQDecoder *mq, TextContexts *tc, BitReader *br,
-                  Bitmap &bm, const std::vector<Guchar> *whole);
-  bool userTables(const Segment &seg, std::vector<const HuffTable *> &out);
+                  Bitmap &bm);
+  void userTables(const Segment &seg, std::vector<const HuffTable *> &out);
 
   // Pixels decoded or drawn, against a budget of sixteen times the page's
   // pixels plus 2^28 (or 64 times the largest bitmap's bytes, if that is
@@ -1337,7 +1337,7 @@ void Decoder::doRefinementRegion(const Segment &seg) {
 static long long instanceBound(size_t dataBytes) { return (long long)dataBytes * 8 + 64; }
 
 bool Decoder::decodeText(const TextParams &tp, MQDecoder *mq, TextContexts *tc, BitReader *br,
-                         Bitmap &bm, const std::vector<Guchar> *) {
+                         Bitmap &bm) {
   bm.init(tp.w, tp.h, tp.defPixel);
   const std::vector<BitmapPtr> &syms = *tp.syms;
   long long strips = 1LL << tp.logStrips;
@@ -1541,14 +1541,14 @@ static int ceilLog2(unsigned long long n) {
   return bits;
 }
 
-bool Decoder::userTables(const Segment &seg, std::vector<const HuffTable *> &out) {
+// The custom tables among the segments referred to, in order.
+void Decoder::userTables(const Segment &seg, std::vector<const HuffTable *> &out) {
   for (Guint n : seg.refs) {
     auto it = tables.find(n);
     if (it != tables.end()) {
       out.push_back(it->second.get());
     }
   }
-  return true;
 }
 
 // Picks the table a two-bit selector names among the standard ones given,
@@ -1677,14 +1677,14 @@ void Decoder::doTextRegion(const Segment &seg) {
     }
     tp.symCodes = &symTable;
     TextContexts tc;
-    decodeText(tp, nullptr, &tc, &br, bm, nullptr);
+    decodeText(tp, nullptr, &tc, &br, bm);
   } else {
     tp.symCodeLen = ceilLog2(syms.size());
     MQDecoder mq;
     mq.init(r.p + r.pos, r.left());
     TextContexts tc;
     tc.iaid.assign((size_t)2 << tp.symCodeLen, 0);
-    decodeText(tp, &mq, &tc, nullptr, bm, nullptr);
+    decodeText(tp, &mq, &tc, nullptr, bm);
   }
   placeRegion(seg, bm, x, y, op);
 }
@@ -1814,7 +1814,6 @@ void Decoder::doSymbolDict(const Segment &seg) {
     }
     hcHeight += dh;
     long long symWidth = 0, totWidth = 0;
-    long long hcFirst = decoded;
     widths.clear();
     if (hcHeight < 0 || hcHeight > 0x7fffffff) {
       problem(probBadSymbolDict);
@@ -1924,7 +1923,7 @@ void Decoder::doSymbolDict(const Segment &seg) {
             tp.dt = &standardTable(11);
             tp.rdw = tp.rdh = tp.rdx = tp.rdy = &standardTable(15);
             tp.rsize = &standardTable(1);
-            if (!decodeText(tp, huff ? nullptr : &mq, &tc, huff ? &br : nullptr, *sym, nullptr)) {
+            if (!decodeText(tp, huff ? nullptr : &mq, &tc, huff ? &br : nullptr, *sym)) {
               failed = true;
               break;
             }
@@ -1985,7 +1984,6 @@ void Decoder::doSymbolDict(const Segment &seg) {
         all.push_back(sym);
       }
     }
-    (void)hcFirst;
   }
   // Symbols not decoded are left empty, so that later references stay in
   // range.
