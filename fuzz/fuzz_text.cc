@@ -1,11 +1,12 @@
 // Fuzz target: a whole document through the text device, in layout order
-// and in raw order, all pages.
+// and in raw order, all pages, with and without the annotations' appearances.
 #include <cstddef>
 #include <cstdint>
 
 #include "FuzzInput.h"
 #include "GString.h"
 #include "PDFDoc.h"
+#include "Params.h"
 #include "TextOutputDev.h"
 #include "XRef.h"
 
@@ -16,6 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     return 0;
   }
   xref = nullptr;
+  // Every combination of the three choices by size comes with some length
+  // modulo 12.
+  drawAnnotations = (size / 6) % 2 == 1;
   PDFDoc *doc = new PDFDoc(new GString(file.name().c_str()));
   if (doc->isOk()) {
     // Raw order for inputs with an odd length, so both layouts are reached.

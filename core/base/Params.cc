@@ -16,6 +16,8 @@ int fontPathSize = 0;
 
 TextEncoding textEncoding = textEncodingLatin1;
 
+GBool drawAnnotations = gFalse;
+
 DevFontMapEntry *devFontMap = nullptr;
 int devFontMapLen = 0;
 int devFontMapSize = 0;
@@ -95,11 +97,20 @@ static void parseLine(char *line) {
     if (*rest) {
       addDevFontMap(pdfName, rest);
     }
+  } else if (!strcmp(p1, "drawAnnotations")) {
+    // Any other word, or none, is as silent as an unknown keyword.
+    char *value = strtok(nullptr, delims);
+    if (value && !strcmp(value, "yes")) {
+      drawAnnotations = gTrue;
+    } else if (value && !strcmp(value, "no")) {
+      drawAnnotations = gFalse;
+    }
   }
 }
 
 void initParams(const char *userConfigFile) {
   textEncoding = textEncodingLatin1;
+  drawAnnotations = gFalse;
   fontPathSize = paramsGrowStep;
   fontPathLen = 0;
   fontPath = (char **)gmalloc(fontPathSize * (int)sizeof(char *));
@@ -144,4 +155,5 @@ void freeParams() {
   }
   devFontMapLen = devFontMapSize = 0;
   textEncoding = textEncodingLatin1;
+  drawAnnotations = gFalse;
 }

@@ -5,6 +5,8 @@
 #ifndef PARAMS_H
 #define PARAMS_H
 
+#include "gtypes.h"
+
 // A font-name mapping; both strings owned (gmalloc).
 struct DevFontMapEntry {
   char *pdfName;     // one word
@@ -30,6 +32,12 @@ enum TextEncoding {
   textEncodingUTF8
 };
 extern TextEncoding textEncoding;
+
+// Whether the normal appearances of a page's annotations (filled form
+// fields, free text, stamps) are drawn after its content: a
+// "drawAnnotations yes" line of the file sets it, "drawAnnotations no"
+// clears it; off by default.
+extern GBool drawAnnotations;
 
 // Builds the tables from the file userConfigFile in the home directory. A
 // missing file leaves them empty; nothing is ever reported.

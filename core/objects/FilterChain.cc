@@ -9,6 +9,7 @@
 #include "Error.h"
 #include "FlateStream.h"
 #include "JBIG2Stream.h"
+#include "JPXStream.h"
 #include "LZWStream.h"
 #include "RunLengthStream.h"
 
@@ -131,6 +132,9 @@ Stream *Stream::makeFilter(const char *name, Stream *str, Object *params) {
     Stream *jbig2 = new JBIG2Stream(str, &globals);
     globals.free();
     return jbig2;
+  }
+  if (!strcmp(name, "JPXDecode")) {
+    return new JPXStream(str);
   }
   error(getPos(), "Unknown filter '%s'", name);
   return new EOFStream(str);

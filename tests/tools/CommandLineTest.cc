@@ -243,6 +243,25 @@ const ToolCase toolCases[] = {
      nullptr, {}, {{"img-000.ppm", "images/separation.ppm"}}},
     {"ScrivletInlineSeparationImage", scrivlet, {"@DATA@/images/separation.pdf", "out.txt"}, 0,
      nullptr, nullptr, {}, {{"out.txt", "images/separation.txt"}}},
+    // Annotations (tests/data/annots, made by make_annot_fixtures.py): drawn
+    // only with "drawAnnotations yes" in the configuration file; their text
+    // joins the page's in reading position, or follows it in raw order.
+    {"ScrivletFormWithoutAnnotations", scrivlet, {"@DATA@/annots/form.pdf", "out.txt"}, 0, nullptr,
+     nullptr, {}, {{"out.txt", "annots/form.txt"}}},
+    {"ScrivletFormFieldValues", scrivlet, {"@DATA@/annots/form.pdf", "out.txt"}, 0, nullptr,
+     nullptr, {{"annots/annots.vellixrc", ".vellixrc"}}, {{"out.txt", "annots/form-annots.txt"}}},
+    {"ScrivletWithoutAnnotations", scrivlet, {"@DATA@/annots/annots.pdf", "out.txt"}, 0, nullptr,
+     nullptr, {}, {{"out.txt", "annots/annots.txt"}}},
+    {"ScrivletAnnotations", scrivlet, {"@DATA@/annots/annots.pdf", "out.txt"}, 0,
+     "annots/annots-on.err", nullptr, {{"annots/annots.vellixrc", ".vellixrc"}},
+     {{"out.txt", "annots/annots-on.txt"}}},
+    {"ScrivletAnnotationsRaw", scrivlet, {"-raw", "@DATA@/annots/annots.pdf", "out.txt"}, 0,
+     "annots/annots-on.err", nullptr, {{"annots/annots.vellixrc", ".vellixrc"}},
+     {{"out.txt", "annots/annots-on-raw.txt"}}},
+    {"PictornWithoutAnnotations", pictorn, {"@DATA@/annots/annots.pdf", "img"}, 0, nullptr, nullptr,
+     {}, {}},
+    {"PictornAnnotations", pictorn, {"@DATA@/annots/annots.pdf", "img"}, 0, "annots/annots-on.err",
+     nullptr, {{"annots/annots.vellixrc", ".vellixrc"}}, {{"img-000.ppm", "annots/stamp.ppm"}}},
     // Documents of PDF 1.5 and later (tests/data/xref, made by
     // make_xref_fixtures.py): object streams with a cross-reference stream
     // as pdfTeX writes them, linearized with object streams, and a document

@@ -193,4 +193,32 @@ TEST_F(ParamsTest, TextEncodingLineLeavesOtherTablesAlone) {
   initParams(".vellixrc");
 }
 
+struct AnnotationLineCase {
+  const char *name;
+  std::string file;
+  GBool expected;
+};
+static const AnnotationLineCase annotationLineCases[] = {
+    {"NoLineIsOff", "fontpath /a\n", gFalse},
+    {"Yes", "drawAnnotations yes\n", gTrue},
+    {"No", "drawAnnotations no\n", gFalse},
+    {"LastLineCounts", "drawAnnotations yes\ndrawAnnotations no\n", gFalse},
+    {"UnknownWordIsIgnored", "drawAnnotations yes\ndrawAnnotations maybe\n", gTrue},
+    {"WordIsCaseSensitive", "drawAnnotations Yes\n", gFalse},
+    {"KeywordIsCaseSensitive", "drawannotations yes\n", gFalse},
+    {"MissingWordIsIgnored", "drawAnnotations\n", gFalse},
+    {"TabsAndCarriageReturn", "\tdrawAnnotations\tyes\r\n", gTrue},
+};
+class ParamsAnnotationTest : public ParamsTest,
+                             public testing::WithParamInterface<AnnotationLineCase> {};
+TEST_P(ParamsAnnotationTest, ReadsDrawAnnotations) {
+  load(GetParam().file);
+  EXPECT_EQ(drawAnnotations, GetParam().expected);
+  freeParams();
+  EXPECT_EQ(drawAnnotations, gFalse);
+  initParams(".vellixrc");
+}
+INSTANTIATE_TEST_SUITE_P(Table, ParamsAnnotationTest, testing::ValuesIn(annotationLineCases),
+                         [](const auto &i) { return std::string(i.param.name); });
+
 }  // namespace
