@@ -14,6 +14,7 @@
 
 #include "Error.h"
 #include "FontEncoding.h"
+#include "TextBlocks.h"
 #include "TextUnicode.h"
 #include "ToUnicodeMap.h"
 #include "gconvert.h"
@@ -466,6 +467,7 @@ void TextString::init(GfxState *state, GBool hexNamesA) {
   numChars = 0;
   nextYX = nextXY = nullptr;
   hexNames = hexNamesA;
+  vertical = gFalse;
 }
 
 TextString::~TextString() {
@@ -570,10 +572,12 @@ void TextString::addBytes16(double x, double dx, const char *buf, int k) {
 TextPage::TextPage(GBool useASCII7A, GBool rawOrderA)
     : TextPage(useASCII7A ? textEncodingASCII7 : textEncodingLatin1, rawOrderA) {}
 
-TextPage::TextPage(TextEncoding enc, GBool rawOrderA) {
+TextPage::TextPage(TextEncoding enc, GBool rawOrderA, TextLayout layout) {
   useASCII7 = enc == textEncodingASCII7;
   useUTF8 = enc == textEncodingUTF8;
   rawOrder = rawOrderA;
+  // Content-stream order has no layout to read blocks from.
+  readingOrder = layout == textLayoutReading && !rawOrder;
   current = nullptr;
   firstYX = firstXY = nullptr;
   insertAfter = insertBefore = nullptr;
@@ -669,6 +673,9 @@ void TextPage::addChar(GfxState *state, double x, double y, double dx,
                        double dy, Guchar c) {
   double x1, y1, w, h;
   prepareChar(state, x, y, dx, dy, &x1, &y1, &w, &h);
+  if (fabs(h) > fabs(w)) {
+    current->vertical = gTrue;
+  }
   // The same as current->addChar, with each code of a font converted once.
   GfxFont *font = state->getFont();
   long long fontSerial = font ? font->getSerial() : 0;
@@ -698,6 +705,9 @@ void TextPage::addChar16(GfxState *state, double x, double y, double dx,
                          double dy, int c, GfxFontCharSet16 charSet, long long code) {
   double x1, y1, w, h;
   prepareChar(state, x, y, dx, dy, &x1, &y1, &w, &h);
+  if (fabs(h) > fabs(w)) {
+    current->vertical = gTrue;
+  }
   current->addChar16(state, x1, y1, w, h, c, charSet,
                      useUTF8     ? textEncodingUTF8
                      : useASCII7 ? textEncodingASCII7
@@ -781,8 +791,24 @@ void TextPage::endString() {
   }
 }
 
+// Whether the reading layout reads run s into blocks: text that runs left to
+// right across the page, in a finite box.
+static inline GBool isReadable(const TextString *s) {
+  return !s->isVertical() && s->getLeft() <= s->getRight() && s->getTop() <= s->getBottom() &&
+         std::isfinite(s->getLeft()) && std::isfinite(s->getRight()) &&
+         std::isfinite(s->getTop()) && std::isfinite(s->getBottom());
+}
+
 void TextPage::coalesce() {
-  TextString *s1 = firstYX;
+  // The reading layout keeps runs apart at gaps of half a line height or
+  // more, which may be gutters between columns; the runs of each of its
+  // blocks are merged again as below with the full limit. Runs that it does
+  // not read into blocks are merged with the full limit at once.
+  coalesceList(firstYX, readingOrder ? 0.5 : 1);
+}
+
+void TextPage::coalesceList(TextString *head, double maxSpace) {
+  TextString *s1 = head;
   while (s1 && s1->nextYX) {
     TextString *s2 = s1->nextYX;
     double space = s2->left - s1->right;
@@ -796,7 +822,8 @@ void TextPage::coalesce() {
     }
     int n1 = s1->text->getLength();
     GBool addSpace = space > 0.1 * h;
-    if (!(sameLine && -0.5 * h < space && space < h) ||
+    double limit = maxSpace == 1 || (isReadable(s1) && isReadable(s2)) ? maxSpace : 1;
+    if (!(sameLine && -0.5 * h < space && space < limit * h) ||
         n1 + addSpace + s2->text->getLength() > maxRunBytes) {
       s1 = s2;
       continue;
@@ -818,6 +845,7 @@ void TextPage::coalesce() {
     if (s2->bottom > s1->bottom) {
       s1->bottom = s2->bottom;
     }
+    s1->vertical = s1->vertical || s2->vertical;
     s1->nextYX = s2->nextYX;
     // The cursors only matter while runs are inserted, but keep them from
     // pointing at a deleted run.
@@ -1098,6 +1126,14 @@ void TextPage::assignColumns() {
 }
 
 void TextPage::dump(FILE *f) {
+  if (readingOrder) {
+    dumpReading(f);
+  } else {
+    dumpLines(f);
+  }
+}
+
+void TextPage::dumpLines(FILE *f) {
   // Passes 1 and 2: the left-to-right list and the columns.
   layoutColumns(gFalse);
 
@@ -1185,6 +1221,65 @@ void TextPage::dump(FILE *f) {
   }
 }
 
+// The reading layout: the page's runs of left-to-right text are ordered into
+// blocks (TextBlocks); each block is written as dump writes a page, after
+// merging its runs of one line with the full limit, and a blank line
+// separates the blocks. Rotated, vertical and right-to-left runs, and runs
+// without a finite box, are not read into blocks: they follow in a block of
+// their own, laid out as the physical layout lays them out.
+void TextPage::dumpReading(FILE *f) {
+  std::vector<TextString *> all;  // the page in reading-order list order
+  std::vector<TextBox> boxes;
+  std::vector<int> boxRun;  // index in all of each box
+  std::vector<int> aside;
+  for (TextString *s = firstYX; s; s = s->nextYX) {
+    int i = (int)all.size();
+    all.push_back(s);
+    if (isReadable(s)) {
+      boxes.push_back({s->left, s->right, s->top, s->bottom, s->text->getLength()});
+      boxRun.push_back(i);
+    } else {
+      aside.push_back(i);
+    }
+  }
+  std::vector<std::vector<int>> blocks;
+  {
+    TextBlocks order(boxes);
+    blocks = order.getBlocks();
+  }
+  for (std::vector<int> &b : blocks) {
+    for (int &k : b) {
+      k = boxRun[k];
+    }
+  }
+  if (!aside.empty()) {
+    blocks.push_back(aside);
+  }
+  // The page's list is rebuilt block by block for clear().
+  TextString *head = nullptr, *tail = nullptr;
+  for (size_t bi = 0; bi < blocks.size(); ++bi) {
+    const std::vector<int> &b = blocks[bi];
+    for (size_t k = 0; k < b.size(); ++k) {
+      all[b[k]]->nextYX = k + 1 < b.size() ? all[b[k + 1]] : nullptr;
+    }
+    firstYX = all[b[0]];
+    coalesceList(firstYX, 1);
+    if (bi > 0) {
+      fputc('\n', f);
+    }
+    dumpLines(f);
+    if (tail) {
+      tail->nextYX = firstYX;
+    } else {
+      head = firstYX;
+    }
+    for (tail = firstYX; tail->nextYX; tail = tail->nextYX) {
+    }
+  }
+  firstYX = head;
+  lastYX = tail;
+}
+
 void TextPage::clear() {
   if (current) {
     freeRun(current);
@@ -1212,7 +1307,7 @@ TextOutputDev::TextOutputDev(const char *fileName, GBool useASCII7,
                     rawOrderA) {}
 
 TextOutputDev::TextOutputDev(const char *fileName, TextEncoding enc,
-                             GBool rawOrderA) {
+                             GBool rawOrderA, TextLayout layout) {
   ok = gTrue;
   ownsFile = gFalse;
   failed = gFalse;
@@ -1233,7 +1328,7 @@ TextOutputDev::TextOutputDev(const char *fileName, TextEncoding enc,
     ok = gFalse;
     return;
   }
-  page = new TextPage(enc, rawOrder);
+  page = new TextPage(enc, rawOrder, layout);
 }
 
 TextOutputDev::~TextOutputDev() {

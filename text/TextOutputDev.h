@@ -72,6 +72,9 @@ public:
   TextString *getNextYX() const { return nextYX; }
   TextString *getNextXY() const { return nextXY; }
   GBool getHexNames() const { return hexNames; }
+  // Whether a character of the run advanced more up or down the page than
+  // across it (rotated or vertical text).
+  GBool isVertical() const { return vertical; }
 
 private:
   // Empties the run (keeping its buffers) and places it at the current text
@@ -96,6 +99,7 @@ private:
   TextString *nextYX;
   TextString *nextXY;
   GBool hexNames;
+  GBool vertical;
 
   friend class TextPage;
 };
@@ -109,8 +113,10 @@ private:
 class TextPage {
 public:
   TextPage(GBool useASCII7A, GBool rawOrderA);
-  // A page whose text is written in encoding enc.
-  TextPage(TextEncoding enc, GBool rawOrderA);
+  // A page whose text is written in encoding enc and laid out as layout
+  // says (the reading layout applies only without rawOrder).
+  TextPage(TextEncoding enc, GBool rawOrderA,
+           TextLayout layout = textLayoutPhysical);
   ~TextPage();
   TextPage(const TextPage &) = delete;
   TextPage &operator=(const TextPage &) = delete;
@@ -128,7 +134,8 @@ public:
   void endString();
   // Merges neighbouring runs of one line; once per page, after the last run.
   void coalesce();
-  // Writes the page's text to f.
+  // Writes the page's text to f: its lines where they stand, or, in the
+  // reading layout, its blocks one after another.
   void dump(FILE *f);
   // dump's first two passes: the left-to-right list and every run's column.
   // pairwise: the direct forms, which compare every pair of runs (the
@@ -160,10 +167,18 @@ private:
   void sortXY();
   void assignColumnsPairwise();
   void assignColumns();
+  // Merges the runs of one line in the list that starts at head, where the
+  // gap between two is below maxSpace times the height of the first.
+  void coalesceList(TextString *head, double maxSpace);
+  // dump's three passes over the list that starts at firstYX.
+  void dumpLines(FILE *f);
+  // The reading layout of dump (TextPageReading.cc).
+  void dumpReading(FILE *f);
 
   GBool useASCII7;
   GBool useUTF8;  // layout counts characters instead of bytes
   GBool rawOrder;
+  GBool readingOrder;  // reading layout: blocks column by column
   TextString *current;
   TextString *firstYX;
   TextString *firstXY;
@@ -209,8 +224,10 @@ public:
   // page. Every page's writing is checked: the first failure is reported
   // with its reason, and nothing more is written (writeFailed()).
   TextOutputDev(const char *fileName, GBool useASCII7, GBool rawOrderA);
-  // The same with the text written in encoding enc.
-  TextOutputDev(const char *fileName, TextEncoding enc, GBool rawOrderA);
+  // The same with the text written in encoding enc and laid out as layout
+  // says.
+  TextOutputDev(const char *fileName, TextEncoding enc, GBool rawOrderA,
+                TextLayout layout = textLayoutPhysical);
   // Closes the file if the device opened it (see close()).
   ~TextOutputDev() override;
 
