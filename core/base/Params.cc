@@ -17,6 +17,7 @@ int fontPathSize = 0;
 TextEncoding textEncoding = textEncodingLatin1;
 
 GBool drawAnnotations = gFalse;
+TextLayout textLayout = textLayoutPhysical;
 
 DevFontMapEntry *devFontMap = nullptr;
 int devFontMapLen = 0;
@@ -74,6 +75,17 @@ static void parseLine(char *line) {
     } else if (!strcmp(encName, "ASCII7")) {
       textEncoding = textEncodingASCII7;
     }
+  } else if (!strcmp(p1, "textLayout")) {
+    // An unknown layout name is as silent as an unknown keyword.
+    char *layoutName = strtok(nullptr, delims);
+    if (!layoutName) {
+      return;
+    }
+    if (!strcmp(layoutName, "physical")) {
+      textLayout = textLayoutPhysical;
+    } else if (!strcmp(layoutName, "reading")) {
+      textLayout = textLayoutReading;
+    }
   } else if (!strcmp(p1, "fontmap")) {
     char *pdfName = strtok(nullptr, delims);
     if (!pdfName) {
@@ -111,6 +123,7 @@ static void parseLine(char *line) {
 void initParams(const char *userConfigFile) {
   textEncoding = textEncodingLatin1;
   drawAnnotations = gFalse;
+  textLayout = textLayoutPhysical;
   fontPathSize = paramsGrowStep;
   fontPathLen = 0;
   fontPath = (char **)gmalloc(fontPathSize * (int)sizeof(char *));
@@ -156,4 +169,5 @@ void freeParams() {
   devFontMapLen = devFontMapSize = 0;
   textEncoding = textEncodingLatin1;
   drawAnnotations = gFalse;
+  textLayout = textLayoutPhysical;
 }

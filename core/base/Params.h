@@ -1,7 +1,8 @@
 // Params: the per-user configuration file, read once at start-up. It names
 // font directories ("fontpath dir"), font-name mappings ("fontmap name
-// mapped name") and the text encoding ("textEncoding UTF-8"). The tables are
-// global and valid from initParams() to freeParams().
+// mapped name"), the text encoding ("textEncoding UTF-8") and the text
+// layout ("textLayout reading"). The tables are global and valid from
+// initParams() to freeParams().
 #ifndef PARAMS_H
 #define PARAMS_H
 
@@ -38,6 +39,16 @@ extern TextEncoding textEncoding;
 // "drawAnnotations yes" line of the file sets it, "drawAnnotations no"
 // clears it; off by default.
 extern GBool drawAnnotations;
+
+// How the text tool lays out a page. A "textLayout" line of the file sets
+// it (names "physical", "reading"): physical keeps every line of text where
+// it stands on the page, columns side by side; reading writes the page's
+// blocks one after another, column by column.
+enum TextLayout {
+  textLayoutPhysical,
+  textLayoutReading
+};
+extern TextLayout textLayout;
 
 // Builds the tables from the file userConfigFile in the home directory. A
 // missing file leaves them empty; nothing is ever reported.

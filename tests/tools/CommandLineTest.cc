@@ -163,6 +163,28 @@ const ToolCase toolCases[] = {
     {"ScrivletIdentityMixedUtf8", scrivlet, {"-q", "@DATA@/text/identity-mixed.pdf", "out.txt"},
      0, nullptr, nullptr, {{"text/utf8.vellixrc", ".vellixrc"}},
      {{"out.txt", "text/identity-mixed-utf8.txt"}}},
+    // The configuration file's "textLayout reading" (reading.vellixrc):
+    // pages of reportlab (make_reading_fixtures.py) with a title and a
+    // caption across the page over one, two and three columns, and a table;
+    // raw order is not laid out.
+    {"ScrivletReadingOneColumn", scrivlet, {"@DATA@/text/reading-one-column.pdf", "out.txt"}, 0,
+     nullptr, nullptr, {{"text/reading.vellixrc", ".vellixrc"}},
+     {{"out.txt", "text/reading-one-column.txt"}}},
+    {"ScrivletReadingTwoColumns", scrivlet, {"@DATA@/text/reading-two-columns.pdf", "out.txt"},
+     0, nullptr, nullptr, {{"text/reading.vellixrc", ".vellixrc"}},
+     {{"out.txt", "text/reading-two-columns.txt"}}},
+    {"ScrivletReadingThreeColumns", scrivlet,
+     {"@DATA@/text/reading-three-columns.pdf", "out.txt"}, 0, nullptr, nullptr,
+     {{"text/reading.vellixrc", ".vellixrc"}}, {{"out.txt", "text/reading-three-columns.txt"}}},
+    {"ScrivletReadingTableKeepsRows", scrivlet, {"@DATA@/text/reading-table.pdf", "out.txt"}, 0,
+     nullptr, nullptr, {{"text/reading.vellixrc", ".vellixrc"}},
+     {{"out.txt", "text/reading-table.txt"}}},
+    {"ScrivletReadingRegressionColumns", scrivlet,
+     {"@DATA@/regression/rl-columns.pdf", "out.txt"}, 0, nullptr, nullptr,
+     {{"text/reading.vellixrc", ".vellixrc"}}, {{"out.txt", "regression/rl-columns-reading.txt"}}},
+    {"ScrivletRawOrderIgnoresReadingLayout", scrivlet, {"-raw", "@DATA@/text/order.pdf", "out.txt"},
+     0, nullptr, nullptr, {{"text/reading.vellixrc", ".vellixrc"}},
+     {{"out.txt", "text/order-raw.txt"}}},
     {"ScrivletEmptyPages", scrivlet, {"@DATA@/text/empty-pages.pdf", "out.txt"}, 0, nullptr,
      nullptr, {}, {{"out.txt", "text/empty-pages.txt"}}},
     {"ScrivletStandardOutput", scrivlet, {"@DATA@/text/pages.pdf", "-"}, 0, nullptr,

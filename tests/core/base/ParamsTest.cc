@@ -185,6 +185,39 @@ TEST_P(ParamsEncodingTest, ReadsTextEncoding) {
 INSTANTIATE_TEST_SUITE_P(Table, ParamsEncodingTest, testing::ValuesIn(encodingLineCases),
                          [](const auto &i) { return std::string(i.param.name); });
 
+struct LayoutLineCase {
+  const char *name;
+  std::string file;
+  TextLayout expected;
+};
+static const LayoutLineCase layoutLineCases[] = {
+    {"NoLineIsPhysical", "textEncoding UTF-8\n", textLayoutPhysical},
+    {"Reading", "textLayout reading\n", textLayoutReading},
+    {"PhysicalAfterReading", "textLayout reading\ntextLayout physical\n", textLayoutPhysical},
+    {"UnknownNameIsIgnored", "textLayout reading\ntextLayout columns\n", textLayoutReading},
+    {"NameIsCaseSensitive", "textLayout Reading\n", textLayoutPhysical},
+    {"KeywordIsCaseSensitive", "textlayout reading\n", textLayoutPhysical},
+    {"MissingNameIsIgnored", "textLayout\n", textLayoutPhysical},
+    {"TabsAndCarriageReturn", "\ttextLayout\treading\r\n", textLayoutReading},
+};
+class ParamsLayoutTest : public ParamsTest,
+                         public testing::WithParamInterface<LayoutLineCase> {};
+TEST_P(ParamsLayoutTest, ReadsTextLayout) {
+  load(GetParam().file);
+  EXPECT_EQ(textLayout, GetParam().expected);
+}
+INSTANTIATE_TEST_SUITE_P(Table, ParamsLayoutTest, testing::ValuesIn(layoutLineCases),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+TEST_F(ParamsTest, TextLayoutLineLeavesOtherTablesAlone) {
+  load("textLayout reading\nfontpath /fonts\n");
+  EXPECT_EQ(paths(), std::vector<std::string>{"/fonts"});
+  EXPECT_EQ(textEncoding, textEncodingLatin1);
+  freeParams();
+  EXPECT_EQ(textLayout, textLayoutPhysical);
+  initParams(".vellixrc");
+}
+
 TEST_F(ParamsTest, TextEncodingLineLeavesOtherTablesAlone) {
   load("textEncoding UTF-8\nfontpath /fonts\nunknownKeyword x\n");
   EXPECT_EQ(paths(), std::vector<std::string>{"/fonts"});
