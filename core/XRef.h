@@ -3,7 +3,9 @@
 // trailer and the chain of sections, classic tables and cross-reference
 // streams alike (newest entry wins), or by scanning the file for object
 // headers, trailers and object streams when that chain is unreadable.
-// Encrypted documents are refused. Objects are not cached: every fetch
+// Encrypted documents are read through their security handler when the
+// empty user password opens them, and refused otherwise. Objects are not
+// cached: every fetch
 // parses the object again, from the file or from a decoded object stream
 // (the few most recently used of which are kept).
 #ifndef XREF_H
@@ -18,6 +20,7 @@
 
 class FileStream;
 class GfxFontCache;
+class SecurityHandler;
 
 struct XRefEntry {
   // Uncompressed: from the start of the document's data. Compressed: the
@@ -41,7 +44,8 @@ public:
   XRef(const XRef &) = delete;
   XRef &operator=(const XRef &) = delete;
 
-  // Whether construction succeeded (false also for encrypted documents).
+  // Whether construction succeeded (false also for encrypted documents that
+  // cannot be decrypted).
   GBool isOk() const { return ok; }
 
   // Object num, generation gen, parsed afresh from the file into obj (the
@@ -93,7 +97,7 @@ private:
   void growTo(int num);
   void scanStructures(RebuildScan &scan);
   GBool findCatalog(RebuildScan &scan);
-  GBool checkEncrypted();
+  GBool initDecryption();
   int maxObjNum() const;
   void setEntry(int num, int offset, int gen, GBool used, GBool compressed);
   GBool parseObjectAt(int filePos, int num, int gen, Object *obj);
@@ -117,6 +121,12 @@ private:
   long long objStmUses;
   long long objStmBytesLeft;  // of the per-document decode budget
   GfxFontCache *fontCache;  // owned, null until first used
+  // Decryption of an encrypted document: the handler (owned; null when the
+  // document is not encrypted) and the number of the encryption dictionary's
+  // object, which is never decrypted (-1: none).
+  SecurityHandler *secHandler;
+  int encryptNum;
+  int encryptState;  // 0: not looked at yet; 1: readable; 2: refused
 };
 
 // The open document's table; null while no document is open.
