@@ -20,9 +20,13 @@ uint8_t gfMul(uint8_t a, uint8_t b) {
 // The S-box and its inverse (FIPS 197 5.1.1: the multiplicative inverse
 // followed by the affine transformation), and the products that the inverse
 // MixColumns needs, computed once from their definitions.
+// The decryption tables combine InvSubBytes and InvMixColumns for a byte in
+// row r of a column: invMix[r][x] is the column (row 0 in the high byte)
+// that the inverse S-box value of x contributes.
 struct AESTables {
   uint8_t sbox[256], invSbox[256];
-  uint8_t mul2[256], mul3[256], mul9[256], mul11[256], mul13[256], mul14[256];
+  uint8_t mul2[256], mul3[256];
+  uint32_t invMix[4][256];
   AESTables() {
     for (int i = 0; i < 256; ++i) {
       uint8_t inv = 0;
@@ -41,10 +45,16 @@ struct AESTables {
       invSbox[s] = (uint8_t)i;
       mul2[i] = gfMul((uint8_t)i, 2);
       mul3[i] = gfMul((uint8_t)i, 3);
-      mul9[i] = gfMul((uint8_t)i, 9);
-      mul11[i] = gfMul((uint8_t)i, 11);
-      mul13[i] = gfMul((uint8_t)i, 13);
-      mul14[i] = gfMul((uint8_t)i, 14);
+    }
+    for (int i = 0; i < 256; ++i) {
+      uint8_t v = invSbox[i];
+      // Column 0 of the InvMixColumns matrix: 14, 9, 13, 11.
+      uint32_t w = ((uint32_t)gfMul(v, 14) << 24) | ((uint32_t)gfMul(v, 9) << 16) |
+                   ((uint32_t)gfMul(v, 13) << 8) | gfMul(v, 11);
+      for (int r = 0; r < 4; ++r) {
+        invMix[r][i] = w;
+        w = (w >> 8) | (w << 24);
+      }
     }
   }
 };
@@ -56,7 +66,19 @@ const AESTables &tables() {
 
 }  // namespace
 
-// FIPS 197 5.2: key expansion.
+static inline uint32_t loadWord(const uint8_t *p) {
+  return ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | p[3];
+}
+
+static inline void storeWord(uint32_t w, uint8_t *p) {
+  p[0] = (uint8_t)(w >> 24);
+  p[1] = (uint8_t)(w >> 16);
+  p[2] = (uint8_t)(w >> 8);
+  p[3] = (uint8_t)w;
+}
+
+// FIPS 197 5.2: key expansion; 5.3.5: the round keys of the equivalent
+// inverse cipher (InvMixColumns applied to all but the first and last).
 AES::AES(const unsigned char *key, int keyLen) {
   const AESTables &t = tables();
   if (keyLen != 24 && keyLen != 32) {
@@ -84,6 +106,13 @@ AES::AES(const unsigned char *key, int keyLen) {
     for (int k = 0; k < 4; ++k) {
       roundKeys[4 * i + k] = roundKeys[4 * (i - nk) + k] ^ w[k];
     }
+  }
+  for (int i = 0; i < 4 * (rounds + 1); ++i) {
+    const uint8_t *b = roundKeys + 4 * i;
+    bool middle = i >= 4 && i < 4 * rounds;
+    decKeys[i] = middle ? t.invMix[0][t.sbox[b[0]]] ^ t.invMix[1][t.sbox[b[1]]] ^
+                              t.invMix[2][t.sbox[b[2]]] ^ t.invMix[3][t.sbox[b[3]]]
+                        : loadWord(b);
   }
 }
 
@@ -120,38 +149,34 @@ void AES::encryptBlock(const unsigned char in[16], unsigned char out[16]) const 
   memcpy(out, s, 16);
 }
 
-// FIPS 197 5.3: the inverse cipher.
+// FIPS 197 5.3.5: the equivalent inverse cipher, a column per 32-bit word.
+// InvShiftRows moves row r of column c to column c + r, so output column c
+// takes row r from input column c - r.
 void AES::decryptBlock(const unsigned char in[16], unsigned char out[16]) const {
   const AESTables &t = tables();
-  uint8_t s[16], u[16];
-  const uint8_t *k = roundKeys + 16 * rounds;
-  for (int i = 0; i < 16; ++i) {
-    s[i] = in[i] ^ k[i];
+  const uint32_t *k = decKeys + 4 * rounds;
+  uint32_t s0 = loadWord(in) ^ k[0], s1 = loadWord(in + 4) ^ k[1];
+  uint32_t s2 = loadWord(in + 8) ^ k[2], s3 = loadWord(in + 12) ^ k[3];
+  const uint32_t *m0 = t.invMix[0], *m1 = t.invMix[1], *m2 = t.invMix[2], *m3 = t.invMix[3];
+  for (int round = rounds - 1; round >= 1; --round) {
+    k = decKeys + 4 * round;
+    uint32_t t0 = m0[s0 >> 24] ^ m1[(s3 >> 16) & 255] ^ m2[(s2 >> 8) & 255] ^ m3[s1 & 255] ^ k[0];
+    uint32_t t1 = m0[s1 >> 24] ^ m1[(s0 >> 16) & 255] ^ m2[(s3 >> 8) & 255] ^ m3[s2 & 255] ^ k[1];
+    uint32_t t2 = m0[s2 >> 24] ^ m1[(s1 >> 16) & 255] ^ m2[(s0 >> 8) & 255] ^ m3[s3 & 255] ^ k[2];
+    uint32_t t3 = m0[s3 >> 24] ^ m1[(s2 >> 16) & 255] ^ m2[(s1 >> 8) & 255] ^ m3[s0 & 255] ^ k[3];
+    s0 = t0;
+    s1 = t1;
+    s2 = t2;
+    s3 = t3;
   }
-  for (int round = rounds - 1; round >= 0; --round) {
-    // InvShiftRows and InvSubBytes: row r moves r columns to the right.
-    for (int c = 0; c < 4; ++c) {
-      for (int r = 0; r < 4; ++r) {
-        u[r + 4 * ((c + r) & 3)] = t.invSbox[s[r + 4 * c]];
-      }
-    }
-    k = roundKeys + 16 * round;
-    for (int i = 0; i < 16; ++i) {
-      u[i] ^= k[i];
-    }
-    if (round == 0) {
-      memcpy(s, u, 16);
-      break;
-    }
-    for (int c = 0; c < 4; ++c) {
-      const uint8_t *a = u + 4 * c;
-      s[4 * c] = t.mul14[a[0]] ^ t.mul11[a[1]] ^ t.mul13[a[2]] ^ t.mul9[a[3]];
-      s[4 * c + 1] = t.mul9[a[0]] ^ t.mul14[a[1]] ^ t.mul11[a[2]] ^ t.mul13[a[3]];
-      s[4 * c + 2] = t.mul13[a[0]] ^ t.mul9[a[1]] ^ t.mul14[a[2]] ^ t.mul11[a[3]];
-      s[4 * c + 3] = t.mul11[a[0]] ^ t.mul13[a[1]] ^ t.mul9[a[2]] ^ t.mul14[a[3]];
-    }
+  const uint8_t *inv = t.invSbox;
+  k = decKeys;
+  uint32_t s[4] = {s0, s1, s2, s3};
+  for (int c = 0; c < 4; ++c) {
+    uint32_t w = ((uint32_t)inv[s[c] >> 24] << 24) | ((uint32_t)inv[(s[(c + 3) & 3] >> 16) & 255] << 16) |
+                 ((uint32_t)inv[(s[(c + 2) & 3] >> 8) & 255] << 8) | inv[s[(c + 1) & 3] & 255];
+    storeWord(w ^ k[c], out + 4 * c);
   }
-  memcpy(out, s, 16);
 }
 
 void AES::encryptCBC(unsigned char iv[16], const unsigned char *in, unsigned char *out,

@@ -31,6 +31,7 @@ public:
 private:
   int rounds;                  // 10, 12 or 14
   uint8_t roundKeys[15 * 16];  // (rounds + 1) round keys of 16 bytes
+  uint32_t decKeys[15 * 4];    // the same as words, for the inverse cipher
 };
 
 #endif

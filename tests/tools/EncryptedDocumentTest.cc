@@ -108,4 +108,22 @@ TEST(EncryptedDocument, UserPasswordNeeded) {
   }
 }
 
+// With startxref pointing nowhere the table is rebuilt by scanning: the
+// encryption dictionary is found through the trailer, and the object streams
+// are decrypted before their objects are registered.
+TEST(EncryptedDocument, RebuiltTableIsDecrypted) {
+  for (const char *variant : {"rc4-40", "aes-128-objstm", "aes-256-objstm"}) {
+    TempDir work;
+    std::string pdf = readFile(dataPath(std::string("crypt/rl-report-") + variant + ".pdf"));
+    size_t at = pdf.rfind("startxref");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_TRUE(writeFile(work.file("in.pdf"), pdf.substr(0, at) + "startxref\n0\n%%EOF\n"));
+    RunResult r = runIn(work, SCRIVLET_PATH, {"in.pdf", "out.txt"});
+    EXPECT_EQ(messages(r), std::vector<std::string>{
+                               "Error (0): PDF file is damaged - attempting to reconstruct xref table..."})
+        << variant;
+    EXPECT_EQ(readFile(work.file("out.txt")), readFile(dataPath("regression/rl-report.txt"))) << variant;
+  }
+}
+
 }  // namespace
