@@ -5,9 +5,8 @@
 // headers, trailers and object streams when that chain is unreadable.
 // Encrypted documents are read through their security handler when the
 // empty user password opens them, and refused otherwise. Objects are not
-// cached: every fetch
-// parses the object again, from the file or from a decoded object stream
-// (the few most recently used of which are kept).
+// cached: every fetch parses the object again, from the file or from a
+// decoded object stream (the few most recently used of which are kept).
 #ifndef XREF_H
 #define XREF_H
 
