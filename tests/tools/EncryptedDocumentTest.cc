@@ -2,7 +2,8 @@
 // make_crypt_fixtures.py): every revision and method of the standard
 // security handler that opens with the empty user password gives the text
 // and the images of the unencrypted original, byte for byte; a document
-// that needs a user password is refused with its reason.
+// that needs a user password is refused with its reason, as a document that
+// cannot be opened (exit status 2).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -99,6 +100,7 @@ TEST(EncryptedDocument, UserPasswordNeeded) {
     TempDir work;
     RunResult r = runIn(work, program, {dataPath("crypt/rl-report-user-password.pdf"), "out"});
     EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exitStatus, 2) << program;
     EXPECT_EQ(messages(r), (std::vector<std::string>{
                                "Error: PDF file is encrypted and cannot be displayed",
                                "Error: * a user password is needed to read it",

@@ -1,0 +1,55 @@
+#include "ASCIIHexStream.h"
+
+#include "Error.h"
+#include "GString.h"
+#include "gconvert.h"
+
+ASCIIHexStream::ASCIIHexStream(Stream *strA) : FilterStream(strA), buf(EOF), eof(gFalse) {}
+
+void ASCIIHexStream::reset() {
+  str->reset();
+  buf = EOF;
+  eof = gFalse;
+}
+
+// The white space that may stand between hexadecimal digits.
+static inline bool isHexSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+int ASCIIHexStream::refill() {
+  int c1, c2;
+  do {
+    c1 = str->getChar();
+  } while (isHexSpace(c1));
+  if (c1 == '>' || c1 == EOF) {
+    eof = gTrue;
+    return EOF;
+  }
+  do {
+    c2 = str->getChar();
+  } while (isHexSpace(c2));
+  // A digit left alone at the end of the data is completed with 0.
+  if (c2 == '>' || c2 == EOF) {
+    eof = gTrue;
+    c2 = '0';
+  }
+  int x1 = hexDigitValue(c1);
+  if (x1 < 0) {
+    error(getPos(), "Illegal character <%02x> in ASCIIHex stream", c1);
+    x1 = 0;
+  }
+  int x2 = hexDigitValue(c2);
+  if (x2 < 0) {
+    error(getPos(), "Illegal character <%02x> in ASCIIHex stream", c2);
+    x2 = 0;
+  }
+  buf = (x1 << 4) | x2;
+  return buf;
+}
+
+GString *ASCIIHexStream::getPSFilter(const char *indent) {
+  GString *s = str->getPSFilter(indent);
+  if (s) {
+    s->append(indent)->append("/ASCIIHexDecode filter\n");
+  }
+  return s;
+}
