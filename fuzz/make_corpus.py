@@ -74,10 +74,12 @@ def main():
                  if n.endswith(".pdf") and os.path.getsize(os.path.join(imgdir, n)) < 65536]
     # Encrypted documents, so that the targets reach the security handler
     # and the decryption of strings and streams (RC4, AES-128 with object
-    # streams, AES-256 of revision 6).
+    # streams, AES-256). AES-256 comes in revision 5: the password hash of
+    # revision 6, one byte away, costs half a second per input in the
+    # sanitizer build.
     cryptdir = os.path.join(ROOT, "tests", "data", "crypt")
     docs += [os.path.join(cryptdir, n) for n in ("rl-report-rc4-40.pdf", "images-aes-128-objstm.pdf",
-                                                 "rl-report-aes-256.pdf", "rl-report-user-password.pdf")]
+                                                 "rl-report-aes-256-r5.pdf", "rl-report-user-password.pdf")]
     for p in docs:
         with open(p, "rb") as f:
             data = f.read()

@@ -20,12 +20,13 @@ uint8_t gfMul(uint8_t a, uint8_t b) {
 // The S-box and its inverse (FIPS 197 5.1.1: the multiplicative inverse
 // followed by the affine transformation), and the products that the inverse
 // MixColumns needs, computed once from their definitions.
-// The decryption tables combine InvSubBytes and InvMixColumns for a byte in
-// row r of a column: invMix[r][x] is the column (row 0 in the high byte)
-// that the inverse S-box value of x contributes.
+// The round tables combine SubBytes and MixColumns (and their inverses) for
+// a byte in row r of a column: mix[r][x] is the column (row 0 in the high
+// byte) that the S-box value of x contributes, invMix[r][x] the same for
+// the inverse S-box value.
 struct AESTables {
   uint8_t sbox[256], invSbox[256];
-  uint8_t mul2[256], mul3[256];
+  uint32_t mix[4][256];
   uint32_t invMix[4][256];
   AESTables() {
     for (int i = 0; i < 256; ++i) {
@@ -43,10 +44,16 @@ struct AESTables {
       s ^= 0x63;
       sbox[i] = s;
       invSbox[s] = (uint8_t)i;
-      mul2[i] = gfMul((uint8_t)i, 2);
-      mul3[i] = gfMul((uint8_t)i, 3);
     }
     for (int i = 0; i < 256; ++i) {
+      // Column 0 of the MixColumns matrix: 2, 1, 1, 3.
+      uint8_t e = sbox[i];
+      uint32_t m = ((uint32_t)gfMul(e, 2) << 24) | ((uint32_t)e << 16) | ((uint32_t)e << 8) |
+                   gfMul(e, 3);
+      for (int r = 0; r < 4; ++r) {
+        mix[r][i] = m;
+        m = (m >> 8) | (m << 24);
+      }
       uint8_t v = invSbox[i];
       // Column 0 of the InvMixColumns matrix: 14, 9, 13, 11.
       uint32_t w = ((uint32_t)gfMul(v, 14) << 24) | ((uint32_t)gfMul(v, 9) << 16) |
@@ -110,43 +117,40 @@ AES::AES(const unsigned char *key, int keyLen) {
   for (int i = 0; i < 4 * (rounds + 1); ++i) {
     const uint8_t *b = roundKeys + 4 * i;
     bool middle = i >= 4 && i < 4 * rounds;
+    encKeys[i] = loadWord(b);
     decKeys[i] = middle ? t.invMix[0][t.sbox[b[0]]] ^ t.invMix[1][t.sbox[b[1]]] ^
                               t.invMix[2][t.sbox[b[2]]] ^ t.invMix[3][t.sbox[b[3]]]
                         : loadWord(b);
   }
 }
 
-// FIPS 197 5.1. The state is kept as in the input: byte r + 4c is row r of
-// column c.
+// FIPS 197 5.1, a column per 32-bit word. ShiftRows moves row r of column
+// c to column c - r, so output column c takes row r from input column c + r.
 void AES::encryptBlock(const unsigned char in[16], unsigned char out[16]) const {
   const AESTables &t = tables();
-  uint8_t s[16], u[16];
-  for (int i = 0; i < 16; ++i) {
-    s[i] = in[i] ^ roundKeys[i];
+  const uint32_t *k = encKeys;
+  uint32_t s0 = loadWord(in) ^ k[0], s1 = loadWord(in + 4) ^ k[1];
+  uint32_t s2 = loadWord(in + 8) ^ k[2], s3 = loadWord(in + 12) ^ k[3];
+  const uint32_t *m0 = t.mix[0], *m1 = t.mix[1], *m2 = t.mix[2], *m3 = t.mix[3];
+  for (int round = 1; round < rounds; ++round) {
+    k = encKeys + 4 * round;
+    uint32_t t0 = m0[s0 >> 24] ^ m1[(s1 >> 16) & 255] ^ m2[(s2 >> 8) & 255] ^ m3[s3 & 255] ^ k[0];
+    uint32_t t1 = m0[s1 >> 24] ^ m1[(s2 >> 16) & 255] ^ m2[(s3 >> 8) & 255] ^ m3[s0 & 255] ^ k[1];
+    uint32_t t2 = m0[s2 >> 24] ^ m1[(s3 >> 16) & 255] ^ m2[(s0 >> 8) & 255] ^ m3[s1 & 255] ^ k[2];
+    uint32_t t3 = m0[s3 >> 24] ^ m1[(s0 >> 16) & 255] ^ m2[(s1 >> 8) & 255] ^ m3[s2 & 255] ^ k[3];
+    s0 = t0;
+    s1 = t1;
+    s2 = t2;
+    s3 = t3;
   }
-  for (int round = 1; round <= rounds; ++round) {
-    // SubBytes and ShiftRows: row r moves r columns to the left.
-    for (int c = 0; c < 4; ++c) {
-      for (int r = 0; r < 4; ++r) {
-        u[r + 4 * c] = t.sbox[s[r + 4 * ((c + r) & 3)]];
-      }
-    }
-    const uint8_t *k = roundKeys + 16 * round;
-    if (round == rounds) {
-      for (int i = 0; i < 16; ++i) {
-        s[i] = u[i] ^ k[i];
-      }
-      break;
-    }
-    for (int c = 0; c < 4; ++c) {
-      const uint8_t *a = u + 4 * c;
-      s[4 * c] = t.mul2[a[0]] ^ t.mul3[a[1]] ^ a[2] ^ a[3] ^ k[4 * c];
-      s[4 * c + 1] = a[0] ^ t.mul2[a[1]] ^ t.mul3[a[2]] ^ a[3] ^ k[4 * c + 1];
-      s[4 * c + 2] = a[0] ^ a[1] ^ t.mul2[a[2]] ^ t.mul3[a[3]] ^ k[4 * c + 2];
-      s[4 * c + 3] = t.mul3[a[0]] ^ a[1] ^ a[2] ^ t.mul2[a[3]] ^ k[4 * c + 3];
-    }
+  const uint8_t *sb = t.sbox;
+  k = encKeys + 4 * rounds;
+  uint32_t s[4] = {s0, s1, s2, s3};
+  for (int c = 0; c < 4; ++c) {
+    uint32_t w = ((uint32_t)sb[s[c] >> 24] << 24) | ((uint32_t)sb[(s[(c + 1) & 3] >> 16) & 255] << 16) |
+                 ((uint32_t)sb[(s[(c + 2) & 3] >> 8) & 255] << 8) | sb[s[(c + 3) & 3] & 255];
+    storeWord(w ^ k[c], out + 4 * c);
   }
-  memcpy(out, s, 16);
 }
 
 // FIPS 197 5.3.5: the equivalent inverse cipher, a column per 32-bit word.

@@ -31,7 +31,8 @@ public:
 private:
   int rounds;                  // 10, 12 or 14
   uint8_t roundKeys[15 * 16];  // (rounds + 1) round keys of 16 bytes
-  uint32_t decKeys[15 * 4];    // the same as words, for the inverse cipher
+  uint32_t encKeys[15 * 4];    // the same as words
+  uint32_t decKeys[15 * 4];    // those of the equivalent inverse cipher
 };
 
 #endif

@@ -275,10 +275,10 @@ void passwordHash(int revision, const unsigned char *salt, unsigned char out[32]
   int kLen = 32;
   // The rounds end after at most 288 of them, since the last byte is at
   // most 255.
-  std::string e;
+  std::string k1, e;
   for (int round = 0;; ++round) {
     size_t k1Len = (size_t)64 * kLen;
-    std::string k1(k1Len, '\0');
+    k1.resize(k1Len);
     for (int i = 0; i < 64; ++i) {
       memcpy(&k1[(size_t)i * kLen], k, kLen);
     }
