@@ -344,7 +344,8 @@ SecurityHandler *SecurityHandler::make(Object *encryptDict, GString *fileID) {
   h->stmMethod = e.stm;
   h->strMethod = e.str;
   h->effMethod = e.eff;
-  h->encryptMetadata = e.encryptMetadata;
+  // /EncryptMetadata belongs to the crypt filters of revisions 4 and later.
+  h->encryptMetadata = e.revision < 4 || e.encryptMetadata;
   return h;
 }
 
