@@ -68,6 +68,8 @@ def main():
     textdir = os.path.join(ROOT, "tests", "data", "text")
     docs += [os.path.join(textdir, n) for n in sorted(os.listdir(textdir)) if n.endswith(".pdf")]
     docs.append(os.path.join(ROOT, "tests", "data", "regression", "rl-a85-flate.pdf"))
+    # Annotations with appearances: filled form fields, free text, a stamp.
+    docs += [os.path.join(ROOT, "tests", "data", "annots", n) for n in ("annots.pdf", "form.pdf")]
     imgdir = os.path.join(ROOT, "tests", "data", "images")
     if os.path.isdir(imgdir):
         docs += [os.path.join(imgdir, n) for n in sorted(os.listdir(imgdir))
@@ -100,7 +102,9 @@ def main():
         1: [base64.a85encode(text[:200]) + b"~>", b"z!!~>"],
         2: [lzw_encode(text), b"<< /EarlyChange 0 >>\n\n" + lzw_encode(text, 0)],
         3: [b"\x04hello\xfdA\x80", b"\x00x\x80"],
-        4: [b"<< /K -1 /Columns 16 >>\n\n\x26\xa0\x00\x10\x01", b"<< /K 0 /Columns 8 >>\n\n\x00\x1a\x80"],
+        4: [b"<< /K -1 /Columns 16 >>\n\n\x26\xa0\x00\x10\x01", b"<< /K 0 /Columns 8 >>\n\n\x00\x1a\x80",
+            # EncodedByteAlign with fill bits before each EOL.
+            b"<< /K 0 /Columns 8 /EncodedByteAlign true >>\n\n\x00\x01\x9a\x00\x01\x9a\x00\x01"],
         6: [zlib.compress(text), b"<< /Predictor 12 /Columns 4 >>\n\n"
             + zlib.compress(b"\x02\x01\x02\x03\x04" * 8)],
     }
@@ -118,6 +122,10 @@ def main():
         b = io.BytesIO()
         im.save(b, "JPEG", quality=75)
         seeds[5] = [b.getvalue()]
+        # Progressive (spectral selection and successive approximation).
+        b = io.BytesIO()
+        im.save(b, "JPEG", quality=75, progressive=True)
+        seeds[5].append(b.getvalue())
     except ImportError:
         pass
     for kind, items in seeds.items():
