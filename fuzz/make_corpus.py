@@ -74,6 +74,14 @@ def main():
     if os.path.isdir(imgdir):
         docs += [os.path.join(imgdir, n) for n in sorted(os.listdir(imgdir))
                  if n.endswith(".pdf") and os.path.getsize(os.path.join(imgdir, n)) < 65536]
+    # Encrypted documents, so that the targets reach the security handler
+    # and the decryption of strings and streams (RC4, AES-128 with object
+    # streams, AES-256). AES-256 comes in revision 5: the password hash of
+    # revision 6, one byte away, costs half a second per input in the
+    # sanitizer build.
+    cryptdir = os.path.join(ROOT, "tests", "data", "crypt")
+    docs += [os.path.join(cryptdir, n) for n in ("rl-report-rc4-40.pdf", "images-aes-128-objstm.pdf",
+                                                 "rl-report-aes-256-r5.pdf", "rl-report-user-password.pdf")]
     for p in docs:
         with open(p, "rb") as f:
             data = f.read()
@@ -87,7 +95,8 @@ def main():
     put("parser", "nested.txt", b"[[[<< /A [1 2.5 -3 .5 (x) <41>] >>]]] true false null 12 0 R")
 
     text = b"The quick brown fox jumps over the lazy dog. " * 20
-    # Decoder seeds: first byte picks the filter (its index in fuzz_decoder.cc).
+    # Decoder seeds: first byte picks the filter (its index in fuzz_decoder.cc)
+    # or, from 7 on, the decryption method.
     seeds = {
         0: [b"48656c6c6f>", b"4 1 4>"],
         1: [base64.a85encode(text[:200]) + b"~>", b"z!!~>"],
@@ -99,6 +108,11 @@ def main():
         6: [zlib.compress(text), b"<< /Predictor 12 /Columns 4 >>\n\n"
             + zlib.compress(b"\x02\x01\x02\x03\x04" * 8)],
     }
+    # Decryption (after the filters): the key, then the data; AES data
+    # starts with its initialization vector.
+    seeds[7] = [b"0123456789abcdef" + bytes((i * 37 + 11) % 256 for i in range(100))]
+    seeds[8] = [b"0123456789abcdef" + bytes(range(48))]
+    seeds[9] = [b"0123456789abcdef0123456789abcdef" + bytes(range(64))]
     try:
         from PIL import Image
         im = Image.new("RGB", (24, 16))
@@ -120,6 +134,14 @@ def main():
     put("flate_diff", "text", zlib.compress(text))
     put("flate_diff", "stored", zlib.compress(b"abc" * 10, 0))
     put("flate_diff", "best", zlib.compress(bytes(range(256)) * 4, 9))
+    # JBIG2: each page of the conformance sequence behind its globals.
+    import runpy
+    annex_h = runpy.run_path(os.path.join(ROOT, "tests", "data", "jbig2", "make_annex_h.py"))
+    with open(os.path.join(ROOT, "tests", "data", "jbig2", "annex-h.jbig2"), "rb") as f:
+        globals_, pages = annex_h["split"](f.read())
+    for i, page in enumerate(pages):
+        put("jbig2", "annex-h-%d" % (i + 1),
+            bytes([len(globals_) >> 8, len(globals_) & 255]) + globals_ + page)
 
 
 if __name__ == "__main__":

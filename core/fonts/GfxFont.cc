@@ -841,7 +841,7 @@ static const CIDCollection cidCollections[] = {
 };
 
 void GfxFont::getType0EncAndWidths(Dict *fontDict) {
-  Object descendants, desc, sysInfo, registry, ordering, encObj;
+  ScopedObject descendants, desc, sysInfo, registry, ordering, encObj;
   GBool ok = gFalse;
   const CIDCollection *coll = nullptr;
 
@@ -937,12 +937,6 @@ void GfxFont::getType0EncAndWidths(Dict *fontDict) {
   ok = gTrue;
 
 done:
-  encObj.free();
-  ordering.free();
-  registry.free();
-  sysInfo.free();
-  desc.free();
-  descendants.free();
   if (!ok) {
     // A simple font without names: widths only from a /Widths array.
     is16 = gFalse;

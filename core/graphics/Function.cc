@@ -69,10 +69,8 @@ Function::Function(Object *funcObj) : Function() {
 }
 
 GBool Function::init(Object *funcObj, int depth, int *budget) {
-  Object obj;
   Dict *dict;
   double buf[8];
-  GBool good;
 
   if (funcObj->isStream()) {
     dict = funcObj->streamGetDict();
@@ -90,10 +88,11 @@ GBool Function::init(Object *funcObj, int depth, int *budget) {
     return gFalse;
   }
 
-  good = dict->lookup("FunctionType", &obj)->isInt() &&
-         (obj.getInt() == 0 || obj.getInt() == 2 || obj.getInt() == 3 || obj.getInt() == 4);
-  type = good ? obj.getInt() : 0;
-  obj.free();
+  ScopedObject typeObj;
+  GBool good = dict->lookup("FunctionType", &typeObj)->isInt() &&
+               (typeObj.getInt() == 0 || typeObj.getInt() == 2 || typeObj.getInt() == 3 ||
+                typeObj.getInt() == 4);
+  type = good ? typeObj.getInt() : 0;
   if (!good) {
     error(-1, "Unknown function type");
     return gFalse;
@@ -105,49 +104,42 @@ GBool Function::init(Object *funcObj, int depth, int *budget) {
   }
 
   // Domain: one input.
-  if (!dict->lookup("Domain", &obj)->isArray()) {
-    obj.free();
+  ScopedObject domainObj;
+  if (!dict->lookup("Domain", &domainObj)->isArray()) {
     error(-1, "Function is missing domain");
     return gFalse;
   }
-  m = obj.arrayGetLength() / 2;
+  m = domainObj.arrayGetLength() / 2;
   if (m > 1) {
-    obj.free();
     error(-1, "Functions with more than 1 input are unsupported");
     return gFalse;
   }
   // A Domain with fewer than two numbers counts as missing,
   // because a function without an input has nothing to evaluate.
   if (m < 1) {
-    obj.free();
     error(-1, "Function is missing domain");
     return gFalse;
   }
-  good = readNumbers(&obj, 2 * m, &domain[0][0]);
-  obj.free();
-  if (!good) {
+  if (!readNumbers(&domainObj, 2 * m, &domain[0][0])) {
     error(-1, "Illegal value in function domain array");
     return gFalse;
   }
 
   // Range: up to four outputs; optional for types 2 and 3, whose outputs
   // are then not clamped.
-  if (!dict->lookup("Range", &obj)->isArray()) {
-    obj.free();
+  ScopedObject rangeObj;
+  if (!dict->lookup("Range", &rangeObj)->isArray()) {
     if (type == 0 || type == 4) {
       error(-1, "Function is missing range");
       return gFalse;
     }
   } else {
-    n = obj.arrayGetLength() / 2;
+    n = rangeObj.arrayGetLength() / 2;
     if (n > 4) {
-      obj.free();
       error(-1, "Functions with more than 4 outputs are unsupported");
       return gFalse;
     }
-    good = readNumbers(&obj, 2 * n, buf);
-    obj.free();
-    if (!good) {
+    if (!readNumbers(&rangeObj, 2 * n, buf)) {
       error(-1, "Illegal value in function range array");
       return gFalse;
     }
@@ -175,25 +167,21 @@ GBool Function::init(Object *funcObj, int depth, int *budget) {
 //------------------------------------------------------------------------
 
 GBool Function::initSampled(Object *funcObj, Dict *dict) {
-  Object obj;
   double buf[8];
-  GBool good;
 
   // Size: one entry per input.
-  if (!dict->lookup("Size", &obj)->isArray() || obj.arrayGetLength() != m) {
-    obj.free();
+  ScopedObject sizeObj;
+  if (!dict->lookup("Size", &sizeObj)->isArray() || sizeObj.arrayGetLength() != m) {
     error(-1, "Function has missing or invalid size array");
     return gFalse;
   }
-  Object elem;
-  obj.arrayGet(0, &elem);
-  obj.free();
+  ScopedObject elem;
+  sizeObj.arrayGet(0, &elem);
   // A Size below 1 or above maxSampleSize is an illegal value,
   // because there would be no sample to read or the file could demand
   // gigabytes of samples.
-  good = elem.isInt() && elem.getInt() >= 1 && elem.getInt() <= maxSampleSize;
+  GBool good = elem.isInt() && elem.getInt() >= 1 && elem.getInt() <= maxSampleSize;
   sampleSize[0] = good ? elem.getInt() : 0;
-  elem.free();
   if (!good) {
     error(-1, "Illegal value in function size array");
     return gFalse;
@@ -202,34 +190,31 @@ GBool Function::initSampled(Object *funcObj, Dict *dict) {
   // BitsPerSample.
   // Widths outside 1 ... 32 are invalid, because a sample is read
   // into 32 bits and PDF defines nothing wider.
-  good = dict->lookup("BitsPerSample", &obj)->isInt() && obj.getInt() >= 1 &&
-         obj.getInt() <= 32;
-  int bps = good ? obj.getInt() : 0;
-  obj.free();
+  ScopedObject bpsObj;
+  good = dict->lookup("BitsPerSample", &bpsObj)->isInt() && bpsObj.getInt() >= 1 &&
+         bpsObj.getInt() <= 32;
+  int bps = good ? bpsObj.getInt() : 0;
   if (!good) {
     error(-1, "Function has missing or invalid BitsPerSample");
     return gFalse;
   }
 
   // Encode: sample positions; default 0 ... Size - 1.
-  if (dict->lookup("Encode", &obj)->isArray() && obj.arrayGetLength() == 2 * m) {
-    good = readNumbers(&obj, 2 * m, &encode[0][0]);
-    obj.free();
-    if (!good) {
+  ScopedObject encodeObj;
+  if (dict->lookup("Encode", &encodeObj)->isArray() && encodeObj.arrayGetLength() == 2 * m) {
+    if (!readNumbers(&encodeObj, 2 * m, &encode[0][0])) {
       error(-1, "Illegal value in function encode array");
       return gFalse;
     }
   } else {
-    obj.free();
     encode[0][0] = 0;
     encode[0][1] = sampleSize[0] - 1;
   }
 
   // Decode: default is the range.
-  if (dict->lookup("Decode", &obj)->isArray() && obj.arrayGetLength() == 2 * n) {
-    good = readNumbers(&obj, 2 * n, buf);
-    obj.free();
-    if (!good) {
+  ScopedObject decodeObj;
+  if (dict->lookup("Decode", &decodeObj)->isArray() && decodeObj.arrayGetLength() == 2 * n) {
+    if (!readNumbers(&decodeObj, 2 * n, buf)) {
       error(-1, "Illegal value in function decode array");
       return gFalse;
     }
@@ -238,14 +223,12 @@ GBool Function::initSampled(Object *funcObj, Dict *dict) {
       decode[j][1] = buf[2 * j + 1];
     }
   } else {
-    obj.free();
     memcpy(decode, range, sizeof(decode));
   }
 
   readSamples(funcObj->getStream(), bps);
   return gTrue;
 }
-
 
 void Function::readSamples(Stream *str, int bps) {
   // 2^bps - 1 is exact in a double for every width up to 32.

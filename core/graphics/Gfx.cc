@@ -1134,99 +1134,85 @@ void Gfx::doImage(Stream *str, GBool inlineImg) {
     error(getPos(), "Bad image parameters");
     return;
   }
-  Object obj;
 
-  if (!lookupImageKey(dict, "Width", "W", &obj)->isInt()) {
-    obj.free();
+  ScopedObject widthObj, heightObj;
+  if (!lookupImageKey(dict, "Width", "W", &widthObj)->isInt() ||
+      !lookupImageKey(dict, "Height", "H", &heightObj)->isInt()) {
     error(getPos(), "Bad image parameters");
     return;
   }
-  int width = obj.getInt();
-  obj.free();
-  if (!lookupImageKey(dict, "Height", "H", &obj)->isInt()) {
-    obj.free();
-    error(getPos(), "Bad image parameters");
-    return;
-  }
-  int height = obj.getInt();
-  obj.free();
+  int width = widthObj.getInt();
+  int height = heightObj.getInt();
   if (width < 1 || height < 1) {
     error(getPos(), "Bad image parameters");
     return;
   }
 
   GBool mask = gFalse;
-  lookupImageKey(dict, "ImageMask", "IM", &obj);
-  if (obj.isBool()) {
-    mask = obj.getBool();
-  } else if (!obj.isNull()) {
-    obj.free();
+  ScopedObject maskObj;
+  lookupImageKey(dict, "ImageMask", "IM", &maskObj);
+  if (maskObj.isBool()) {
+    mask = maskObj.getBool();
+  } else if (!maskObj.isNull()) {
     error(getPos(), "Bad image parameters");
     return;
   }
-  obj.free();
 
   // JPEG 2000 data carries its own sample size and colour space, which the
   // dictionary may then leave out; the data is written undecoded.
   GBool jpx = dynamic_cast<JPXStream *>(str) != nullptr;
   // A mask's samples are always 1 bit, so its BitsPerComponent is optional.
   int bits;
-  if (lookupImageKey(dict, "BitsPerComponent", "BPC", &obj)->isInt()) {
-    bits = obj.getInt();
-  } else if (obj.isNull() && (mask || jpx)) {
+  ScopedObject bitsObj;
+  if (lookupImageKey(dict, "BitsPerComponent", "BPC", &bitsObj)->isInt()) {
+    bits = bitsObj.getInt();
+  } else if (bitsObj.isNull() && (mask || jpx)) {
     bits = mask ? 1 : 8;
   } else {
-    obj.free();
     error(getPos(), "Bad image parameters");
     return;
   }
-  obj.free();
 
+  ScopedObject decodeObj;
   if (mask) {
     if (bits != 1) {
       error(getPos(), "Bad image parameters");
       return;
     }
     GBool invert = gFalse;
-    lookupImageKey(dict, "Decode", "D", &obj);
-    if (obj.isArray()) {
-      if (obj.arrayGetLength() > 0) {
-        Object elem;
-        invert = obj.arrayGet(0, &elem)->isInt() && elem.getInt() == 1;
-        elem.free();
+    lookupImageKey(dict, "Decode", "D", &decodeObj);
+    if (decodeObj.isArray()) {
+      if (decodeObj.arrayGetLength() > 0) {
+        ScopedObject elem;
+        invert = decodeObj.arrayGet(0, &elem)->isInt() && elem.getInt() == 1;
       }
-    } else if (!obj.isNull()) {
-      obj.free();
+    } else if (!decodeObj.isNull()) {
       error(getPos(), "Bad image parameters");
       return;
     }
-    obj.free();
     out->drawImageMask(state, str, width, height, invert, inlineImg);
     return;
   }
 
-  lookupImageKey(dict, "ColorSpace", "CS", &obj);
-  if (obj.isName()) {
-    Object resObj;
-    lookupColorSpace(obj.getName(), &resObj);
+  // A name is looked up in the resources first.
+  ScopedObject csObj, resObj;
+  lookupImageKey(dict, "ColorSpace", "CS", &csObj);
+  Object *cs = &csObj;
+  if (csObj.isName()) {
+    lookupColorSpace(csObj.getName(), &resObj);
     if (!resObj.isNull()) {
-      obj.free();
-      obj = resObj;
-    } else {
-      resObj.free();
+      cs = &resObj;
     }
   }
   GfxColorSpace *colorSpace =
-      obj.isNull() && jpx ? new GfxColorSpace(colorModeRGB) : new GfxColorSpace(&obj);
-  obj.free();
+      cs->isNull() && jpx ? new GfxColorSpace(colorModeRGB) : new GfxColorSpace(cs);
   if (!colorSpace->isOk()) {
     delete colorSpace;
     error(getPos(), "Bad image parameters");
     return;
   }
-  lookupImageKey(dict, "Decode", "D", &obj);
-  GfxImageColorMap *colorMap = new GfxImageColorMap(bits, &obj, colorSpace);
-  obj.free();
+  lookupImageKey(dict, "Decode", "D", &decodeObj);
+  GfxImageColorMap *colorMap = new GfxImageColorMap(bits, &decodeObj, colorSpace);
   if (!colorMap->isOk()) {
     delete colorMap;
     error(getPos(), "Bad image parameters");

@@ -51,6 +51,8 @@ public:
   void reset() override;
   GString *getPSFilter(const char *indent) override;
   GBool isBinary(GBool = gTrue) override { return str->isBinary(gTrue); }
+  // Bits of the source used since reset(), padding after its end included.
+  long long getBitsUsed() const { return consumedBits(); }
 
 protected:
   // Decodes the next row into rowBuf, the stream's buffer.

@@ -37,7 +37,8 @@ enum FilterKind {
   filterCCITTFax,
   filterDCT,
   filterFlate,
-  filterOther
+  filterOther,
+  filterJBIG2
 };
 
 class Stream {
