@@ -112,7 +112,7 @@ public:
 
 private:
   static const int blockBits = 12;
-  static const int slots = 16;
+  static const int slots = 8;
 
   // The slot of block blk, read into the least recently used slot first
   // if it is not there.
