@@ -15,6 +15,7 @@
 #include "FontEncoding.h"
 #include "TextUnicode.h"
 #include "ToUnicodeMap.h"
+#include "gconvert.h"
 #include "gmem.h"
 
 //------------------------------------------------------------------------
@@ -115,16 +116,6 @@ static inline GBool isHexLetter(char c) {
   return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-static inline int hexValue(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  return c - 'A' + 10;
-}
-
 static inline GBool isDecDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The decimal number that begins at s (at least one digit there).
@@ -143,7 +134,7 @@ static int numericNameCode(const char *name, GBool hexNames) {
   if (hexNames) {
     if (n == 3 && (name[0] == 'B' || name[0] == 'C' || name[0] == 'G') &&
         isHexDigit(name[1]) && isHexDigit(name[2])) {
-      return (hexValue(name[1]) << 4) + hexValue(name[2]);
+      return (hexDigitValue(name[1]) << 4) + hexDigitValue(name[2]);
     }
     return -1;
   }
@@ -402,21 +393,6 @@ static int convertCharJapan12(int c, char *buf) {
     return 1;
   }
   return putEUC(buf, 0, code);
-}
-
-// Converts v to an int, rounding toward zero; NaN gives 0 and values beyond
-// the int range the nearest end of it.
-static int truncToInt(double v) {
-  if (!(v == v)) {
-    return 0;
-  }
-  if (v >= (double)INT_MAX) {
-    return INT_MAX;
-  }
-  if (v <= (double)INT_MIN) {
-    return INT_MIN;
-  }
-  return (int)v;
 }
 
 //------------------------------------------------------------------------

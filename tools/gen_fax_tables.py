@@ -13,7 +13,7 @@ by both colours, and EOL); its G3CODE_INVALID rows are not codes and are
 dropped. The two-dimensional mode codes (T.4 table 4) are listed below.
 
 Every fact the tables must satisfy is asserted before anything is written.
-The build never runs this script: its output, core/CCITTFaxTables.cc, is
+The build never runs this script: its output, core/objects/CCITTFaxTables.cc, is
 committed.
 """
 
@@ -223,10 +223,10 @@ def main():
     if args.check_only:
         return
     lines = emit(tables)
-    path = os.path.join(args.out, 'core', 'CCITTFaxTables.cc')
+    path = os.path.join(args.out, 'core', 'objects', 'CCITTFaxTables.cc')
     with open(path, 'w') as f:
         f.write('\n'.join(lines).rstrip('\n') + '\n')
-    print('gen_fax_tables: wrote core/CCITTFaxTables.cc')
+    print('gen_fax_tables: wrote core/objects/CCITTFaxTables.cc')
 
 
 if __name__ == '__main__':

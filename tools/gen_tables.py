@@ -690,7 +690,7 @@ def out_encodings(root, enc):
                        ('winansi', 'winAnsiEncodingNames')]:
         o.append('// %d codes' % len(enc[key]))
         emit_names(o, cname, enc[key])
-    write(root, 'core/FontEncodingTables.cc', o)
+    write(root, 'core/fonts/FontEncodingTables.cc', o)
 
 
 def out_widths(root, widths):
@@ -710,7 +710,7 @@ def out_widths(root, widths):
     for font in DEF_CHAR_WIDTHS:
         o.append('  %s,' % tbl[font])
     o.append('};')
-    write(root, 'core/BuiltinFontTables.cc', o)
+    write(root, 'core/fonts/BuiltinFontTables.cc', o)
 
 
 def out_cff(root, std, expert, strings, iso, exp_cs, subset):
@@ -725,7 +725,7 @@ def out_cff(root, std, expert, strings, iso, exp_cs, subset):
     emit_numbers(o, 'const Gushort type1CISOAdobeCharset[%d]' % len(iso), iso)
     emit_numbers(o, 'const Gushort type1CExpertCharset[%d]' % len(exp_cs), exp_cs)
     emit_numbers(o, 'const Gushort type1CExpertSubsetCharset[%d]' % len(subset), subset)
-    write(root, 'core/FontFileTables.cc', o)
+    write(root, 'core/fonts/FontFileTables.cc', o)
 
 
 def cmap_ident(name):
@@ -789,7 +789,7 @@ def out_cmaps(root, encs, notice, cmapdir):
         o.append('  {"%s", &%s},' % (name, cmap_ident(target)))
     o.append('  {nullptr, nullptr},')
     o.append('};')
-    write(root, 'core/CMapTables.cc', o)
+    write(root, 'core/fonts/CMapTables.cc', o)
 
 
 def out_text(root, latin1, ascii7):

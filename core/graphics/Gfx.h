@@ -24,6 +24,7 @@ class Parser;
 class OutputDev;
 class GfxFont;
 class GfxFontDict;
+class GfxFontCache;
 class GfxState;
 struct GfxFontEncoding16;
 class Gfx;
@@ -82,10 +83,11 @@ class Gfx {
 public:
   // Starts a page on out: (x1, y1, x2, y2) is the page box mapped onto the
   // device; when crop is true the crop rectangle is clipped. resDict (may
-  // be null) is the page's resource dictionary; every font in it is loaded.
+  // be null) is the page's resource dictionary; every font in it is loaded,
+  // through fontCache (the open document's, may be null) when there is one.
   Gfx(OutputDev *out1, int pageNum, Dict *resDict, int dpi, double x1, double y1, double x2,
       double y2, GBool crop, double cropX1, double cropY1, double cropX2, double cropY2,
-      int rotate);
+      int rotate, GfxFontCache *fontCache = nullptr);
   // Unwinds the saved states (telling the device), ends the page, releases
   // the resource levels and the state.
   ~Gfx();
@@ -252,6 +254,7 @@ private:
   // the reference it holds, or a mark for a value that is none. Fonts are
   // built only from references, so the entries decide the fonts.
   std::unordered_map<std::string, GfxFontDict *> fontDicts;
+  GfxFontCache *fontCache;  // the open document's, not owned; may be null
 };
 
 #endif

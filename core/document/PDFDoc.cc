@@ -3,6 +3,7 @@
 #include "Catalog.h"
 #include "Error.h"
 #include "GString.h"
+#include "GfxFont.h"
 #include "Object.h"
 #include "Page.h"
 #include "Stream.h"
@@ -13,6 +14,7 @@ PDFDoc::PDFDoc(GString *fileName1) {
   file = nullptr;
   xrefTable = nullptr;
   catalog = nullptr;
+  fontCache = new GfxFontCache();
   ok = gFalse;
 
   // Names written in the wrong case are common on file systems that keep
@@ -55,6 +57,8 @@ PDFDoc::PDFDoc(GString *fileName1) {
 
 PDFDoc::~PDFDoc() {
   delete catalog;
+  // Before the table whose objects the cached fonts were read from.
+  delete fontCache;
   if (xref == xrefTable) {
     xref = nullptr;
   }
@@ -75,7 +79,7 @@ void PDFDoc::displayPages(OutputDev *out, int firstPage, int lastPage, int dpi, 
     // The caller keeps the range within the page count; pages outside it
     // do not exist.
     if (i >= 1 && i <= catalog->getNumPages()) {
-      catalog->getPage(i)->display(out, dpi, rotate);
+      catalog->getPage(i)->display(out, dpi, rotate, fontCache);
     }
   }
 }

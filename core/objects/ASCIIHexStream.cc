@@ -2,6 +2,7 @@
 
 #include "Error.h"
 #include "GString.h"
+#include "gconvert.h"
 
 ASCIIHexStream::ASCIIHexStream(Stream *strA) : FilterStream(strA), buf(EOF), eof(gFalse) {}
 
@@ -13,19 +14,6 @@ void ASCIIHexStream::reset() {
 
 // The white space that may stand between hexadecimal digits.
 static inline bool isHexSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-static int hexDigitValue(int c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  return -1;
-}
 
 int ASCIIHexStream::refill() {
   int c1, c2;

@@ -17,7 +17,6 @@
 #include "Object.h"
 
 class FileStream;
-class GfxFontCache;
 
 struct XRefEntry {
   // Uncompressed: from the start of the document's data. Compressed: the
@@ -61,9 +60,6 @@ public:
   int getRootGen() const { return rootGen; }
   // The trailer that was used (not a dictionary if none could be read).
   Object *getTrailerDict() { return &trailerDict; }
-  // What the fonts of this document gave when they were built (GfxFont.h);
-  // made on first use, deleted with the table.
-  GfxFontCache *getFontCache();
 
 private:
   // A decoded object stream: its data and, per index, the object number
@@ -116,7 +112,6 @@ private:
   std::vector<ObjStm> objStms;  // the most recently used decoded object streams
   long long objStmUses;
   long long objStmBytesLeft;  // of the per-document decode budget
-  GfxFontCache *fontCache;  // owned, null until first used
 };
 
 // The open document's table; null while no document is open.

@@ -13,6 +13,7 @@
 #include "support/EncodingGuard.h"
 #include "support/ErrorCapture.h"
 #include "support/PdfObjects.h"
+#include "support/TestFont.h"
 
 namespace {
 
@@ -22,32 +23,6 @@ static const char *const identityUCS =
     "2 beginbfchar <0003> <0041> <0024> <00E9> endbfchar\n"
     "1 beginbfrange <0100> <0102> <4E00> endbfrange\n"
     "endcmap CMapName currentdict /CMap defineresource pop end end\n";
-
-// A font built from dictText, with toUnicodeData (unless null) as its
-// /ToUnicode stream.
-class TestFont {
-public:
-  TestFont(const std::string &dictText, const char *toUnicodeData) {
-    parseObj(dictText, &dict);
-    if (toUnicodeData) {
-      Object str;
-      makeStream("<< >>", toUnicodeData, &str);
-      dict.getDict()->add(copyString("ToUnicode"), &str);
-    }
-    Ref r = {3, 0};
-    font = new GfxFont("F0", r, dict.getDict());
-  }
-  ~TestFont() {
-    delete font;
-    dict.free();
-  }
-  GfxFont *operator->() { return font; }
-  GfxFont *get() { return font; }
-
-private:
-  Object dict;
-  GfxFont *font;
-};
 
 static std::string type0(const char *registry, const char *ordering, const char *encoding,
                          const std::string &descEntries = "") {
@@ -70,7 +45,7 @@ static std::vector<Guint> lookup(GfxFont *font, Guint code) {
 
 TEST(GfxFontToUnicode, IdentityFontOfOtherCollectionIsSixteenBit) {
   ErrorCapture errors;
-  TestFont f(type0("Adobe", "Identity", "/Identity-H", "/DW 500 /W [ 3 [ 600 ] 36 40 700 ]"),
+  ToUnicodeFont f(type0("Adobe", "Identity", "/Identity-H", "/DW 500 /W [ 3 [ 600 ] 36 40 700 ]"),
              identityUCS);
   EXPECT_TRUE(f->is16Bit());
   EXPECT_EQ(f->getCharSet16(), charSetUnicodeMap);
@@ -94,7 +69,7 @@ TEST(GfxFontToUnicode, IdentityFontOfOtherCollectionIsSixteenBit) {
 }
 
 TEST(GfxFontToUnicode, IdentityVIsVertical) {
-  TestFont f(type0("Adobe", "GB1", "/Identity-V", "/DW2 [ 880 -1000 ]"), identityUCS);
+  ToUnicodeFont f(type0("Adobe", "GB1", "/Identity-V", "/DW2 [ 880 -1000 ]"), identityUCS);
   EXPECT_TRUE(f->is16Bit());
   EXPECT_EQ(f->getWMode16(), 1);
   EXPECT_DOUBLE_EQ(f->getHeight16(3), -1.0);
@@ -102,7 +77,7 @@ TEST(GfxFontToUnicode, IdentityVIsVertical) {
 }
 
 TEST(GfxFontToUnicode, CopySharesTheMap) {
-  TestFont f(type0("Adobe", "Identity", "/Identity-H"), identityUCS);
+  ToUnicodeFont f(type0("Adobe", "Identity", "/Identity-H"), identityUCS);
   GfxFont *copy = new GfxFont(f.get(), "F9");
   EXPECT_EQ(copy->getToUnicode(), f->getToUnicode());
   EXPECT_EQ(copy->getCharSet16(), charSetUnicodeMap);
@@ -133,7 +108,7 @@ static const FallbackCase fallbackCases[] = {
 class GfxFontToUnicodeFallbackTest : public testing::TestWithParam<FallbackCase> {};
 TEST_P(GfxFontToUnicodeFallbackTest, StaysEightBitWithoutWidths) {
   ErrorCapture errors;
-  TestFont f(GetParam().dict, GetParam().toUnicode);
+  ToUnicodeFont f(GetParam().dict, GetParam().toUnicode);
   EXPECT_FALSE(f->is16Bit());
   EXPECT_EQ(f->getToUnicode(), nullptr);
   EXPECT_EQ(f->getEncoding16(), nullptr);
@@ -168,7 +143,7 @@ class GfxFontToUnicodeWhoReadsTest : public testing::TestWithParam<WhoReadsCase>
 TEST_P(GfxFontToUnicodeWhoReadsTest, ReadsMapWhereTextNeedsIt) {
   ErrorCapture errors;
   EncodingGuard guard(GetParam().enc);
-  TestFont f(GetParam().dict, identityUCS);
+  ToUnicodeFont f(GetParam().dict, identityUCS);
   EXPECT_EQ(f->getToUnicode() != nullptr, GetParam().reads);
 }
 INSTANTIATE_TEST_SUITE_P(Table, GfxFontToUnicodeWhoReadsTest, testing::ValuesIn(whoReadsCases),
@@ -177,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Table, GfxFontToUnicodeWhoReadsTest, testing::ValuesIn(
 TEST(GfxFontToUnicode, BrokenMapOfSimpleFontIsReported) {
   ErrorCapture errors;
   EncodingGuard guard(textEncodingUTF8);
-  TestFont f(simpleFont, "1 beginbfchar <20> /space endbfchar");
+  ToUnicodeFont f(simpleFont, "1 beginbfchar <20> /space endbfchar");
   ASSERT_NE(f->getToUnicode(), nullptr);
   EXPECT_TRUE(f->getToUnicode()->isEmpty());
   EXPECT_EQ(errors.messages(), std::vector<std::string>{"Bad bfchar entry in ToUnicode CMap"});

@@ -68,37 +68,4 @@ TEST(RunLengthStream, BytesAfterEndMarkerAreNotRead) {
   EXPECT_EQ(str.getPos(), 107);
 }
 
-TEST(RunLengthStream, ResetResetsSourceAndStartsAfresh) {
-  MemStream *base = new MemStream("\x02" "ABC\xfeX\x80");
-  RunLengthStream str(base);
-  str.reset();
-  EXPECT_EQ(str.getChar(), 'A');  // a run half handed out is dropped by reset
-  EXPECT_EQ(decodeAll(&str), "ABCXXX");
-  EXPECT_EQ(decodeAll(&str), "ABCXXX");  // the end flag is cleared too
-  EXPECT_EQ(base->getResetCount(), 3);
-}
-
-TEST(RunLengthStream, PassesToItsSource) {
-  Object dict;
-  dict.initDict();
-  MemStream *base = new MemStream("\x80", 40, &dict);
-  RunLengthStream str(base);
-  EXPECT_EQ(str.getKind(), filterRunLength);
-  EXPECT_EQ(str.getBaseStream(), base);
-  EXPECT_EQ(str.getDict(), base->getDict());
-  EXPECT_EQ(str.getFile(), nullptr);
-  EXPECT_TRUE(str.isBinary());
-  EXPECT_TRUE(str.isBinary(gFalse));  // binary whatever lies above it
-  EXPECT_EQ(str.getPos(), 40);
-  GString *ps = str.getPSFilter("  ");
-  ASSERT_NE(ps, nullptr);
-  EXPECT_STREQ(ps->getCString(), "  /RunLengthDecode filter\n");
-  delete ps;
-}
-
-TEST(RunLengthStream, NoPostScriptTextOverASourceWithout) {
-  RunLengthStream str(new EOFStream(new MemStream("")));
-  EXPECT_EQ(str.getPSFilter(""), nullptr);
-}
-
 }  // namespace

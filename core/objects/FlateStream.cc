@@ -190,7 +190,7 @@ int FlateHuffmanTab::decodeLong(Guint bits) const {
 
 FlateStream::FlateStream(Stream *strA, int predictor, int columns, int colors, int bits)
     : FilterStream(strA), pred(nullptr), window(nullptr), rdPtr(nullptr), outEndPtr(nullptr),
-      lookedAt(nullptr), wr(0), bitBuf(0), bitCount(0), fileStr(nullptr), decAhead(gFalse),
+      lookedAt(nullptr), wr(0), bitBuf(0), bitCount(0), fileStr(nullptr), decoderSource(gFalse),
       ahead(gFalse), inPos(nullptr), posBase(0), hold(nullptr), posEOF(0), eofUsed(gFalse),
       inBuf(nullptr),
       inIdx(0), inLen(0), inBase(0), pos0(0), srcEOF(gFalse), fixedLoaded(gFalse),
@@ -222,8 +222,8 @@ void FlateStream::reset() {
   // one (their positions are logged and their messages held), not over a
   // SubStream, which reads on in a content stream after the data.
   fileStr = dynamic_cast<FileStream *>(str);
-  decAhead = !fileStr && dynamic_cast<FileStream *>(str->getBaseStream()) != nullptr;
-  ahead = fileStr || decAhead;
+  decoderSource = !fileStr && dynamic_cast<FileStream *>(str->getBaseStream()) != nullptr;
+  ahead = fileStr || decoderSource;
   if (!window) {
     window = (Guchar *)gmalloc(flateWindowSize);
   }
@@ -236,10 +236,10 @@ void FlateStream::reset() {
   if (ahead && !inBuf) {
     inBuf = (Guchar *)gmalloc(flateInSize);
   }
-  if (decAhead && !inPos) {
+  if (decoderSource && !inPos) {
     inPos = (int *)gmalloc(flateInSize * (int)sizeof(int));
   }
-  if (decAhead && !hold) {
+  if (decoderSource && !hold) {
     hold = new ErrorHold();
   }
   if (hold) {
@@ -318,7 +318,7 @@ GBool FlateStream::hasHeld() const { return hold && !hold->isEmpty(); }
 // Lets out the source's messages raised by the bytes that one-symbol-at-a-
 // time decoding would have read by now.
 void FlateStream::releaseDue() {
-  hold->release(lazyConsumed());
+  hold->release(bytewiseInputUsed());
   setOutEnd();
 }
 
@@ -777,7 +777,7 @@ int FlateStream::readSrc(Guchar *dst, int n) {
     }
     return got;
   }
-  if (decAhead) {
+  if (decoderSource) {
     while (got < n) {
       if (inIdx >= inLen) {
         fillInput();
@@ -820,7 +820,7 @@ void FlateStream::fillInput() {
   }
   if (inIdx > 0) {
     memmove(inBuf, inBuf + inIdx, inLen - inIdx);
-    if (decAhead) {
+    if (decoderSource) {
       posBase = inPos[inIdx - 1];
       memmove(inPos, inPos + inIdx, (inLen - inIdx) * sizeof(int));
     }
@@ -828,7 +828,7 @@ void FlateStream::fillInput() {
     inLen -= inIdx;
     inIdx = 0;
   }
-  if (decAhead) {
+  if (decoderSource) {
     // A decoder below at its end stays there, silently.
     ErrorHold *saved = errHold;
     errHold = hold;
@@ -860,10 +860,10 @@ void FlateStream::fillInput() {
 // found the end, once decoding has asked for a byte past it).
 int FlateStream::getPos() {
   if (fileStr) {
-    return pos0 + (int)lazyConsumed();
+    return pos0 + (int)bytewiseInputUsed();
   }
-  if (decAhead) {
-    long long used = lazyConsumed();
+  if (decoderSource) {
+    long long used = bytewiseInputUsed();
     if (eofUsed && used == inBase + inLen) {
       return posEOF;
     }
@@ -876,7 +876,7 @@ int FlateStream::getPos() {
 // Inside a batch that is the input of the symbol that produced the last
 // byte handed out (or the byte just looked at), found by replaying the
 // batch from its start; the cursor makes a series of calls cost one replay.
-long long FlateStream::lazyConsumed() {
+long long FlateStream::bytewiseInputUsed() {
   int rd = (int)(rdPtr - window);
   if (!batchActive || rd >= wr) {
     return inBase + inIdx;

@@ -10,6 +10,7 @@
 
 class Dict;
 class OutputDev;
+class GfxFontCache;
 
 //------------------------------------------------------------------------
 // PageAttrs
@@ -89,7 +90,7 @@ public:
   Object *getAnnots(Object *obj) { return annots.fetch(obj); }
 
   // Interprets the page onto out at dpi, rotated by rotate more degrees.
-  void display(OutputDev *out, int dpi, int rotate);
+  void display(OutputDev *out, int dpi, int rotate, GfxFontCache *fontCache = nullptr);
 
 private:
   int num;

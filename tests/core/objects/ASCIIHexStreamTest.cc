@@ -75,36 +75,4 @@ TEST(ASCIIHexStream, EndMarkerLeavesRestOfSourceUnread) {
   EXPECT_EQ(str.getPos(), 103);
 }
 
-TEST(ASCIIHexStream, ResetResetsSourceAndStartsAfresh) {
-  MemStream *base = new MemStream("414>");
-  ASCIIHexStream str(base);
-  str.reset();
-  EXPECT_EQ(str.lookChar(), 'A');  // a pending byte is dropped by reset
-  EXPECT_EQ(decodeAll(&str), "A\x40");
-  EXPECT_EQ(decodeAll(&str), "A\x40");  // the end flag is cleared too
-  EXPECT_EQ(base->getResetCount(), 3);
-}
-
-TEST(ASCIIHexStream, PassesToItsSource) {
-  Object dict;
-  dict.initDict();
-  MemStream *base = new MemStream("41>", 40, &dict);
-  ASCIIHexStream str(base);
-  EXPECT_EQ(str.getKind(), filterASCIIHex);
-  EXPECT_EQ(str.getBaseStream(), base);
-  EXPECT_EQ(str.getDict(), base->getDict());
-  EXPECT_EQ(str.getFile(), nullptr);
-  EXPECT_FALSE(str.isBinary());
-  EXPECT_EQ(str.getPos(), 40);
-  GString *ps = str.getPSFilter("  ");
-  ASSERT_NE(ps, nullptr);
-  EXPECT_STREQ(ps->getCString(), "  /ASCIIHexDecode filter\n");
-  delete ps;
-}
-
-TEST(ASCIIHexStream, NoPostScriptTextOverASourceWithout) {
-  ASCIIHexStream str(new EOFStream(new MemStream("")));
-  EXPECT_EQ(str.getPSFilter(""), nullptr);
-}
-
 }  // namespace

@@ -2,7 +2,8 @@
 // in lower case, then in upper case), checks its header, builds the
 // cross-reference table and the catalog with its pages, and displays a
 // range of pages through an output device. Owns the file name, the file,
-// the table and the catalog.
+// the table, the catalog and the cache of what the document's fonts gave
+// when they were built, which it hands to every page it displays.
 #ifndef PDFDOC_H
 #define PDFDOC_H
 
@@ -14,6 +15,7 @@ class GString;
 class XRef;
 class Catalog;
 class OutputDev;
+class GfxFontCache;
 
 class PDFDoc {
 public:
@@ -42,6 +44,7 @@ private:
   FILE *file;
   XRef *xrefTable;
   Catalog *catalog;
+  GfxFontCache *fontCache;
   GBool ok;
 };
 

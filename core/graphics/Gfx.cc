@@ -137,7 +137,8 @@ GfxResources::~GfxResources() {
 
 Gfx::Gfx(OutputDev *out1, int pageNum, Dict *resDict, int dpi, double x1, double y1,
          double x2, double y2, GBool crop, double cropX1, double cropY1, double cropX2,
-         double cropY2, int rotate) {
+         double cropY2, int rotate, GfxFontCache *fontCacheA) {
+  fontCache = fontCacheA;
   res = nullptr;
   pushResources(resDict);
 
@@ -214,7 +215,7 @@ GfxFontDict *Gfx::fontDictFor(Dict *fontDict) {
   }
   GfxFontDict *&fonts = fontDicts[entries];
   if (!fonts) {
-    fonts = new GfxFontDict(fontDict);
+    fonts = new GfxFontDict(fontDict, fontCache);
   }
   return fonts;
 }

@@ -178,6 +178,18 @@ private:
   };
 };
 
+// An Object freed when it goes out of scope, for functions that read
+// several values and give up at many points. It is an Object in every other
+// way (free() leaves the null-like empty tag, so freeing it by hand as well
+// does no harm); it is not copied.
+class ScopedObject : public Object {
+public:
+  ScopedObject() {}
+  ~ScopedObject() { free(); }
+  ScopedObject(const ScopedObject &) = delete;
+  ScopedObject &operator=(const ScopedObject &) = delete;
+};
+
 #include "Array.h"
 #include "Dict.h"
 #include "Stream.h"

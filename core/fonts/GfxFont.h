@@ -141,11 +141,15 @@ enum FontFormat {
 #define fontItalic (1 << 6)
 #define fontBold (1 << 18)
 
+class GfxFontCache;
+
 class GfxFont {
 public:
   // Builds the font from its dictionary; never fails (a font that cannot be
   // understood keeps defaults). Problems are reported through error().
-  GfxFont(const char *tag, Ref id, Dict *fontDict);
+  // cache (may be null) is the open document's: ToUnicode maps and font
+  // programs read before are taken from it, and new ones kept there.
+  GfxFont(const char *tag, Ref id, Dict *fontDict, GfxFontCache *cache = nullptr);
   // A copy of font under the resource name tag, for another page or
   // resource dictionary: it shares the font's encoding (counted) and keeps
   // its serial number.
@@ -248,6 +252,7 @@ private:
   GString *extFontFile;
   double fontMatrix[6];
   ToUnicodeMap *toUnicode;  // shared with copies of the font
+  GfxFontCache *cache;      // the document's, not owned; null in copies
   // 8-bit fonts.
   FontEncoding *encoding;  // one reference held (FontEncoding::incRefCnt)
   double widths[256];
@@ -264,8 +269,9 @@ class GfxFontDict {
 public:
   // One font per entry of a /Font resource dictionary, in order; an entry
   // that is not a reference to a /Type /Font dictionary is reported and
-  // stays null.
-  explicit GfxFontDict(Dict *fontDict);
+  // stays null. cache (may be null) is the open document's: fonts built
+  // before are copied from it, and new ones kept there.
+  explicit GfxFontDict(Dict *fontDict, GfxFontCache *cache = nullptr);
   ~GfxFontDict();
   GfxFontDict(const GfxFontDict &) = delete;
   GfxFontDict &operator=(const GfxFontDict &) = delete;
@@ -299,7 +305,8 @@ private:
 // building them again for each page would take most of the run. Only what
 // was built or read without any message is kept, so that a page which takes
 // it from here behaves exactly as if it had built it itself. Owned by the
-// document's cross-reference table (XRef::getFontCache); lookups are hashed.
+// open document (PDFDoc), which hands it to each page's interpreter; lookups
+// are hashed.
 class GfxFontCache {
 public:
   // At most this many fonts and programs are kept per document (the others

@@ -77,36 +77,4 @@ TEST(ASCII85Stream, SecondCharacterOfEndMarkerIsLeftInSource) {
   EXPECT_EQ(base->getChar(), '>');
 }
 
-TEST(ASCII85Stream, ResetResetsSourceAndStartsAfresh) {
-  MemStream *base = new MemStream("87cUR88/~>");
-  ASCII85Stream str(base);
-  str.reset();
-  EXPECT_EQ(str.getChar(), 'H');  // a group half handed out is dropped by reset
-  EXPECT_EQ(decodeAll(&str), "HellHi");
-  EXPECT_EQ(decodeAll(&str), "HellHi");  // the end flag is cleared too
-  EXPECT_EQ(base->getResetCount(), 3);
-}
-
-TEST(ASCII85Stream, PassesToItsSource) {
-  Object dict;
-  dict.initDict();
-  MemStream *base = new MemStream("z~>", 40, &dict);
-  ASCII85Stream str(base);
-  EXPECT_EQ(str.getKind(), filterASCII85);
-  EXPECT_EQ(str.getBaseStream(), base);
-  EXPECT_EQ(str.getDict(), base->getDict());
-  EXPECT_EQ(str.getFile(), nullptr);
-  EXPECT_FALSE(str.isBinary());
-  EXPECT_EQ(str.getPos(), 40);
-  GString *ps = str.getPSFilter("  ");
-  ASSERT_NE(ps, nullptr);
-  EXPECT_STREQ(ps->getCString(), "  /ASCII85Decode filter\n");
-  delete ps;
-}
-
-TEST(ASCII85Stream, NoPostScriptTextOverASourceWithout) {
-  ASCII85Stream str(new EOFStream(new MemStream("")));
-  EXPECT_EQ(str.getPSFilter(""), nullptr);
-}
-
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Error.h"
+#include "gconvert.h"
 
 // Bytes that end a name or a command: tab, LF, CR, blank and the PDF
 // delimiters % ( ) / < > [ ] { }. Form feed, vertical tab and the zero byte
@@ -22,20 +23,6 @@ static const char endOfNameChars[128] = {
 static inline GBool continuesName(int c) { return c >= 128 || (c >= 0 && !endOfNameChars[c]); }
 
 static inline GBool isDigit(int c) { return c >= '0' && c <= '9'; }
-
-// The value of a hexadecimal digit, or -1.
-static inline int hexValue(int c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  return -1;
-}
 
 // The commands of content streams and of the file syntax. A command token
 // spelled like one of them points at this table instead of a copy of its
@@ -388,10 +375,10 @@ Object *Lexer::getName(Object *obj) {
   while (continuesName(c = lookChar())) {
     getChar();
     if (c == '#') {
-      int hi = hexValue(lookChar());
+      int hi = hexDigitValue(lookChar());
       if (hi >= 0) {
         getChar();
-        int lo = hexValue(getChar());
+        int lo = hexDigitValue(getChar());
         if (lo >= 0) {
           c = (hi << 4) | lo;
         } else {
@@ -428,7 +415,7 @@ Object *Lexer::getHexString(Object *obj) {
     if (isSpace(c)) {
       continue;
     }
-    int d = hexValue(c);
+    int d = hexDigitValue(c);
     if (d < 0) {
       error(getPos(), "Illegal character <%02x> in hex string", c);
       d = 0;

@@ -65,11 +65,11 @@ static FontFormat formatOfName(const Object *obj) {
 // Every page builds its fonts afresh, so a map read without any message is
 // kept in the open document's cache; a font that takes it from there
 // behaves exactly as if it had read it.
-static ToUnicodeMap *readToUnicode(Dict *fontDict) {
+static ToUnicodeMap *readToUnicode(Dict *fontDict, GfxFontCache *documentCache) {
   Object obj1, obj2;
   ToUnicodeMap *map = nullptr;
   fontDict->lookupNF("ToUnicode", &obj1);
-  GfxFontCache *cache = obj1.isRef() && xref ? xref->getFontCache() : nullptr;
+  GfxFontCache *cache = obj1.isRef() ? documentCache : nullptr;
   if (cache && (map = cache->findToUnicode(obj1.getRef()))) {
     obj1.free();
     return map;
@@ -106,9 +106,10 @@ static const GfxFontEncoding16 *identityEncoding16(int wMode) {
   return wMode ? &pair.v : &pair.h;
 }
 
-GfxFont::GfxFont(const char *tagA, Ref idA, Dict *fontDict) {
+GfxFont::GfxFont(const char *tagA, Ref idA, Dict *fontDict, GfxFontCache *cacheA) {
   Object obj1, obj2, obj3, obj4;
 
+  cache = cacheA;
   serial = ++lastFontSerial;
   tag = new GString(tagA);
   id = idA;
@@ -224,12 +225,13 @@ GfxFont::GfxFont(const char *tagA, Ref idA, Dict *fontDict) {
     getEncAndWidths(fontDict, builtinFont);
     // Only UTF-8 text asks a simple font for its ToUnicode map.
     if (textEncoding == textEncodingUTF8) {
-      toUnicode = readToUnicode(fontDict);
+      toUnicode = readToUnicode(fontDict, cache);
     }
   }
 }
 
 GfxFont::GfxFont(const GfxFont *font, const char *tagA) {
+  cache = nullptr;
   serial = font->serial;
   tag = new GString(tagA);
   id = font->id;
@@ -334,8 +336,8 @@ void GfxFont::getEncAndWidths(Dict *fontDict, const BuiltinFont *builtinFont) {
   // The font program's name and, failing /Encoding, its encoding.
   if (type == formatType1 || type == formatType1C) {
     const GBool embedded = !extFontFile && embeddedFontID.num >= 0;
-    GfxFontCache *cache = embedded && xref ? xref->getFontCache() : nullptr;
-    const GfxFontCache::Program *info = cache ? cache->findProgram(embeddedFontID, type) : nullptr;
+    GfxFontCache *programs = embedded ? cache : nullptr;
+    const GfxFontCache::Program *info = programs ? programs->findProgram(embeddedFontID, type) : nullptr;
     if (info) {
       if (info->name) {
         delete embeddedFontName;
@@ -369,8 +371,8 @@ void GfxFont::getEncAndWidths(Dict *fontDict, const BuiltinFont *builtinFont) {
         }
         programEncoding = fontFile->getEncoding(gTrue);
       }
-      if (cache && errCount == errCountBefore) {
-        cache->addProgram(embeddedFontID, type, fontFile ? fontFile->getName() : nullptr,
+      if (programs && errCount == errCountBefore) {
+        programs->addProgram(embeddedFontID, type, fontFile ? fontFile->getName() : nullptr,
                           programEncoding);
       }
       if (!encoding) {
@@ -803,7 +805,7 @@ void GfxFont::getType0EncAndWidths(Dict *fontDict) {
     if (!identity) {
       goto done;
     }
-    toUnicode = readToUnicode(fontDict);
+    toUnicode = readToUnicode(fontDict, cache);
     if (!toUnicode || toUnicode->isEmpty()) {
       goto done;
     }
@@ -838,7 +840,7 @@ void GfxFont::getType0EncAndWidths(Dict *fontDict) {
   // UTF-8 text takes the characters from the ToUnicode map where the
   // device, which is told CIDs, can ask it: where codes are CIDs.
   if (textEncoding == textEncodingUTF8 && isIdentityEncodingName(&obj1)) {
-    toUnicode = readToUnicode(fontDict);
+    toUnicode = readToUnicode(fontDict, cache);
   }
   obj1.free();
   ok = gTrue;
@@ -923,11 +925,10 @@ double GfxFont::getOriginY16(int cid) const {
 // GfxFontDict
 //------------------------------------------------------------------------
 
-GfxFontDict::GfxFontDict(Dict *fontDict) {
+GfxFontDict::GfxFontDict(Dict *fontDict, GfxFontCache *cache) {
   Object obj1, obj2;
   numFonts = fontDict->getLength();
   fonts = (GfxFont **)gmalloc(numFonts * (int)sizeof(GfxFont *));
-  GfxFontCache *cache = xref ? xref->getFontCache() : nullptr;
   for (int i = 0; i < numFonts; ++i) {
     fontDict->getValNF(i, &obj1);
     const GfxFont *cached = cache && obj1.isRef() ? cache->findFont(obj1.getRef()) : nullptr;
@@ -935,7 +936,7 @@ GfxFontDict::GfxFontDict(Dict *fontDict) {
     if (cached) {
       fonts[i] = new GfxFont(cached, fontDict->getKey(i));
     } else if (obj1.isRef() && obj1.fetch(&obj2)->isDict("Font")) {
-      fonts[i] = new GfxFont(fontDict->getKey(i), obj1.getRef(), obj2.getDict());
+      fonts[i] = new GfxFont(fontDict->getKey(i), obj1.getRef(), obj2.getDict(), cache);
       if (cache && errCount == errCountBefore) {
         cache->addFont(obj1.getRef(), fonts[i]);
       }

@@ -74,7 +74,7 @@ private:
   int getSrcByte();
   int readSrc(Guchar *dst, int n);
   void fillInput();
-  long long lazyConsumed();
+  long long bytewiseInputUsed();
   GBool hasHeld() const;
   void releaseDue();
   void setOutEnd();
@@ -104,13 +104,13 @@ private:
   // byte is taken only when decoding needs it, and the output is decoded
   // one symbol at a time.
   FileStream *fileStr;   // str when it is a FileStream, else null
-  GBool decAhead;        // str is a decoder over a FileStream
-  GBool ahead;           // fileStr || decAhead
-  int *inPos;            // decAhead: str->getPos() after inBuf[i]
-  int posBase;           // decAhead: str->getPos() after the byte before inBuf[0]
-  ErrorHold *hold;       // decAhead: the source's messages not yet let out
-  int posEOF;            // decAhead: str->getPos() after the read that found the end
-  GBool eofUsed;         // decAhead: decoding has asked for a byte past the end
+  GBool decoderSource;   // str is a decoder over a FileStream
+  GBool ahead;           // fileStr || decoderSource
+  int *inPos;            // decoderSource: str->getPos() after inBuf[i]
+  int posBase;           // decoderSource: str->getPos() after the byte before inBuf[0]
+  ErrorHold *hold;       // decoderSource: the source's messages not yet let out
+  int posEOF;            // decoderSource: str->getPos() after the read that found the end
+  GBool eofUsed;         // decoderSource: decoding has asked for a byte past the end
   Guchar *inBuf;
   int inIdx;
   int inLen;

@@ -7,7 +7,6 @@
 #include <unordered_map>
 
 #include "Error.h"
-#include "GfxFont.h"
 #include "Lexer.h"
 #include "Parser.h"
 #include "Stream.h"
@@ -177,7 +176,7 @@ ObjKind probeObject(FILE *file, int pos) {
 XRef::XRef(FileStream *str)
     : file(str->getFile()), start(str->getStart()), entries(nullptr), size(0), rootNum(-1),
       rootGen(-1), ok(gTrue), fileLength(0), fetchDepth(0), nestedFetches(0),
-      xrefStmEntriesLeft(maxXRefStmEntries), objStmUses(0), fontCache(nullptr) {
+      xrefStmEntriesLeft(maxXRefStmEntries), objStmUses(0) {
   // Nothing parsed while the table is built may resolve references.
   XRef *oldXref = xref;
   xref = nullptr;
@@ -220,7 +219,6 @@ XRef::XRef(FileStream *str)
 }
 
 XRef::~XRef() {
-  delete fontCache;
   gfree(entries);
   trailerDict.free();
   if (xref == this) {
@@ -228,12 +226,6 @@ XRef::~XRef() {
   }
 }
 
-GfxFontCache *XRef::getFontCache() {
-  if (!fontCache) {
-    fontCache = new GfxFontCache();
-  }
-  return fontCache;
-}
 
 // The table holds at most max(65536, file length) entries and never more
 // than PDF's object limit, because a single number (a trailer's Size, an

@@ -8,23 +8,8 @@
 
 #include "GfxState.h"
 #include "Stream.h"
+#include "gconvert.h"
 
-// Truncation toward zero, saturated at the ends of int (NaN gives 0).
-static int truncToInt(double v) {
-  if (!(v == v)) {
-    return 0;
-  }
-  if (v >= (double)INT_MAX) {
-    return INT_MAX;
-  }
-  if (v <= (double)INT_MIN) {
-    return INT_MIN;
-  }
-  return (int)v;
-}
-
-// Resets str and discards up to count bytes; stops early at the end of the
-// data so that damaged dimensions cannot make it spin.
 // The bytes of an image of width x height pixels of pixelBits bits, rows
 // padded to whole bytes; 0 for a size that is not positive. The product
 // saturates at 2^62 (the data ends long before).
@@ -37,6 +22,8 @@ static long long imageDataBytes(int width, int height, long long pixelBits) {
   return rowBytes > limit / height ? limit : rowBytes * height;
 }
 
+// Resets str and discards up to count bytes; stops early at the end of the
+// data so that damaged dimensions cannot make it spin.
 static void skipBytes(Stream *str, long long count) {
   str->reset();
   for (long long i = 0; i < count; ++i) {

@@ -13,32 +13,13 @@
 #include "Stream.h"
 #include "XRef.h"
 #include "support/PdfObjects.h"
+#include "support/TestFont.h"
 #include "support/ErrorCapture.h"
 #include "support/PdfBuilder.h"
 #include "support/TempFile.h"
 
 namespace {
 
-
-// A font built from the text of its dictionary.
-class TestFont {
-public:
-  explicit TestFont(const std::string &dictText, const char *tag = "F1") {
-    parseObj(dictText, &dict);
-    Ref r = {7, 0};
-    font = new GfxFont(tag, r, dict.getDict());
-  }
-  ~TestFont() {
-    delete font;
-    dict.free();
-  }
-  GfxFont *operator->() { return font; }
-  GfxFont *get() { return font; }
-
-private:
-  Object dict;
-  GfxFont *font;
-};
 
 // Points the configured font path at the given directories while alive.
 class FontPathGuard {
@@ -651,11 +632,14 @@ public:
     table = new XRef(str);
   }
   ~OpenDoc() {
+    delete cache;
     delete table;
     delete str;
     fclose(f);
   }
   bool ok() const { return table->isOk() && xref == table; }
+  // What the document's fonts gave, as an open document keeps it.
+  GfxFontCache *fontCache() { return cache; }
   // The font dictionary object num, as a font of tag tag.
   GfxFont *font(int num, const char *tag = "F1") {
     Object obj;
@@ -667,6 +651,7 @@ public:
   }
 
 private:
+  GfxFontCache *cache = new GfxFontCache();
   TempFile file;
   FILE *f;
   FileStream *str;
@@ -885,8 +870,8 @@ TEST(GfxFontDict, CopiesShareTheEncodingAndKeepTheSerial) {
   ASSERT_TRUE(doc.ok());
   Object d;
   parseObj("<< /F1 4 0 R /F2 5 0 R >>", &d);
-  GfxFontDict page1(d.getDict());
-  GfxFontDict page2(d.getDict());
+  GfxFontDict page1(d.getDict(), doc.fontCache());
+  GfxFontDict page2(d.getDict(), doc.fontCache());
   GfxFont *a1 = page1.getFont(0), *a2 = page2.getFont(0);
   GfxFont *b1 = page1.getFont(1), *b2 = page2.getFont(1);
   ASSERT_TRUE(a1 && a2 && b1 && b2);

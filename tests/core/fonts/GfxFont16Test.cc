@@ -7,28 +7,11 @@
 #include "GfxFont.h"
 #include "support/DecodeCID.h"
 #include "support/PdfObjects.h"
+#include "support/TestFont.h"
 #include "support/ErrorCapture.h"
 
 namespace {
 
-
-class TestFont {
-public:
-  explicit TestFont(const std::string &dictText) {
-    parseObj(dictText, &dict);
-    Ref r = {3, 0};
-    font = new GfxFont("F0", r, dict.getDict());
-  }
-  ~TestFont() {
-    delete font;
-    dict.free();
-  }
-  GfxFont *operator->() { return font; }
-
-private:
-  Object dict;
-  GfxFont *font;
-};
 
 // A Type 0 font over an Adobe-Japan1 descendant with the given entries.
 std::string type0(const std::string &descEntries, const std::string &encoding = "/Identity-H") {

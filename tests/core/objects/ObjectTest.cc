@@ -80,6 +80,26 @@ TEST(Object, PrintMarkersAndStream) {
   EXPECT_EQ(printed(obj.initRef(12, 3)), "12 3 R");
 }
 
+// A scoped object frees what it holds when it leaves its scope, also after
+// being freed by hand; a shared array lives on in the other holder.
+TEST(ScopedObject, FreesOnceAtTheEndOfItsScope) {
+  Object outer;
+  {
+    ScopedObject a;
+    a.initArray();
+    a.arrayAdd(Object().initInt(1));
+    a.copy(&outer);
+    ScopedObject s;
+    s.initString(new GString("abc"));
+    s.free();
+    EXPECT_TRUE(s.isNone());
+    ScopedObject empty;
+  }
+  ASSERT_TRUE(outer.isArray());
+  EXPECT_EQ(outer.arrayGetLength(), 1);
+  outer.free();
+}
+
 TEST(Object, CopyOfStringIsIndependent) {
   Object a, b;
   a.initString(new GString("abc"));

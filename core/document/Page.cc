@@ -128,7 +128,7 @@ Page::~Page() {
   contents.free();
 }
 
-void Page::display(OutputDev *out, int dpi, int rotate) {
+void Page::display(OutputDev *out, int dpi, int rotate, GfxFontCache *fontCache) {
   // Repeated messages are limited per page.
   errorStartPage();
   rotate += getRotate();
@@ -138,7 +138,7 @@ void Page::display(OutputDev *out, int dpi, int rotate) {
     rotate += 360;
   }
   Gfx *gfx = new Gfx(out, num, attrs->getResourceDict(), dpi, getX1(), getY1(), getX2(), getY2(),
-                     isCropped(), getCropX1(), getCropY1(), getCropX2(), getCropY2(), rotate);
+                     isCropped(), getCropX1(), getCropY1(), getCropX2(), getCropY2(), rotate, fontCache);
   Object obj;
   contents.fetch(&obj);
   if (!obj.isNull()) {

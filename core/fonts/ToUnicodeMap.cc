@@ -10,6 +10,7 @@
 
 #include "Error.h"
 #include "Stream.h"
+#include "gconvert.h"
 
 // The most bytes of a CMap stream that are read: far more than a map of
 // every 16-bit code takes, and the limit keeps a runaway stream from
@@ -70,19 +71,6 @@ static inline GBool isSpaceByte(int c) {
 static inline GBool isDelimByte(int c) {
   return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
          c == '}' || c == '/' || c == '%';
-}
-
-static inline int hexDigitValue(int c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
 }
 
 }  // namespace
