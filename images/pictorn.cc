@@ -9,6 +9,7 @@
 #include "PDFDoc.h"
 #include "Params.h"
 #include "XRef.h"
+#include "gmem.h"
 #include "parseargs.h"
 
 static int firstPage = 1;
@@ -28,6 +29,7 @@ static ArgSpec argDesc[] = {
 static const char *versionString = "0.90";
 
 int main(int argc, char *argv[]) {
+  setOutOfMemoryHandler();
   GBool ok = parseArgs(argDesc, &argc, argv);
   if (!ok || argc != 3 || printHelp) {
     fprintf(stderr, "pictorn version %s\n", versionString);

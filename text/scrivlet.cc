@@ -9,6 +9,7 @@
 #include "Params.h"
 #include "TextOutputDev.h"
 #include "XRef.h"
+#include "gmem.h"
 #include "parseargs.h"
 
 static int firstPage = 1;
@@ -32,6 +33,7 @@ static ArgSpec argDesc[] = {
 static const char *versionString = "0.90";
 
 int main(int argc, char *argv[]) {
+  setOutOfMemoryHandler();
   GBool ok = parseArgs(argDesc, &argc, argv);
   if (!ok || argc < 2 || argc > 3 || printHelp) {
     fprintf(stderr, "scrivlet version %s\n", versionString);

@@ -124,8 +124,9 @@ def lzw_max_expansion(total, byte=0x20):
     byte longer than the last: about 1,300 bytes of output per byte."""
     codes = []
     done = 0
+    width = 9
     while done < total:
-        codes.append((256, 9))
+        codes.append((256, width))
         width = 9
         codes.append((byte, 9))
         done += 1
@@ -142,7 +143,7 @@ def lzw_max_expansion(total, byte=0x20):
                 width = 11
             elif nxt + 1 == 2048:
                 width = 12
-    codes.append((257, 12 if codes and codes[-1][1] == 12 else codes[-1][1]))
+    codes.append((257, width))
     return pack_codes(codes)
 
 
@@ -201,8 +202,8 @@ def jpeg_of_size(width, height):
 
 def cycling_tounicode(entries):
     """A ToUnicode CMap of entries one-byte-apart codes (three bytes each) with
-    the values A, B, C, A, B, C, ...: no two neighbours make a range."""
-    body = b" ".join([b"<0041>", b"<0042>", b"<0043>"] * (entries // 3 + 1))
+    the values C, B, A, C, B, A, ...: no two neighbours make a range."""
+    body = b" ".join([b"<0043>", b"<0042>", b"<0041>"] * (entries // 3 + 1))
     cmap = (b"/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
             b"1 begincodespacerange <000000> <FFFFFF> endcodespacerange\n"
             b"1 beginbfrange <000000> <%06X> [" % (entries - 1) + body +
