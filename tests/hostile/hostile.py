@@ -9,7 +9,8 @@ Each document is run by scrivlet (text to /dev/null) and by pictorn (images
 into a temporary directory). Every run must exit with status 0 and no signal,
 keep its peak memory at or under 1 GiB, finish within 10 s (60 s for the
 linear work of the gigabyte bombs), write at most 1 MiB of messages and at
-most 64 MiB of image files. --quick makes the bombs 16 times smaller (for CI).
+most 64 MiB of image files beyond the sizes that the images declare.
+--quick makes the bombs 16 times smaller (for CI).
 Prints one table row per document and tool; the exit status is 1 when any
 limit is broken. Needs only Python's standard library."""
 
@@ -253,8 +254,8 @@ def make_cases(scale):
     g = GiB // scale
     cases = []
 
-    def case(name, data, slow=False):
-        cases.append((name, data, slow))
+    def case(name, data, slow=False, declared=0):
+        cases.append((name, data, slow, declared))
 
     two = "/Filter [/FlateDecode /FlateDecode]"
     case("content-bomb-spaces", lambda: one_page(flate_bomb(b" ", g), content_entries=two), True)
@@ -425,7 +426,7 @@ def make_cases(scale):
     # bytes that declare 65535 x 65535 pixels.
     case("inline-fax-huge", lambda: one_page(
         b"BI /W 65535 /H 65535 /IM true /BPC 1 /F /CCF /DP << /K -1 /Columns 65535 /Rows 65535 >> ID " +
-        b"\xff" * 1600 + b" EI BT /F1 12 Tf (after) Tj ET"))
+        b"\xff" * 1600 + b" EI BT /F1 12 Tf (after) Tj ET"), declared=65535 * 65535 // 8)
     case("inline-flate-bomb", lambda: one_page(
         b"BI /W 65535 /H 65535 /BPC 8 /CS /RGB /F [/Fl /Fl] ID " + flate_bomb(b"\0", 8 * g) + b"\nEI BT /F1 12 Tf (after) Tj ET"))
     case("inline-dct-huge", lambda: one_page(
@@ -507,7 +508,7 @@ def main():
     try:
         print("%-26s %-8s %9s %7s %9s %9s %9s  %s" % ("document", "tool", "size", "secs", "peak MiB",
                                                       "stderr", "output", "result"))
-        for name, make, slow in make_cases(scale):
+        for name, make, slow, declared in make_cases(scale):
             if only and name != only:
                 continue
             data = make()
@@ -536,7 +537,7 @@ def main():
                     problems.append("memory")
                 if errlen > MiB:
                     problems.append("messages")
-                if out > 64 * MiB:
+                if out > 64 * MiB + declared:
                     problems.append("output")
                 failed += bool(problems)
                 print("%-26s %-8s %9d %7.2f %9.1f %9d %9d  %s" % (
