@@ -46,18 +46,25 @@ fuzz:
 	cmake --build $(BUILD)-fuzz -j$(JOBS)
 
 # Installs both programs and the manual pages under $(DESTDIR)$(PREFIX); the
-# list of installed files (without DESTDIR) is kept in
-# $(BUILD)-install/install_manifest.txt; `make uninstall` with the same
-# DESTDIR removes them again.
+# files of every install (without DESTDIR) are added to the list
+# $(BUILD)-install/installed-files.txt; `make uninstall` with the same PREFIX
+# and DESTDIR removes every file installed into that prefix and drops them
+# from the list.
+INSTALLED = $(BUILD)-install/installed-files.txt
+
 install: prereqs
 	cmake -S . -B $(BUILD)-install -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
 	cmake --build $(BUILD)-install -j$(JOBS) --target scrivlet pictorn
 	cmake --install $(BUILD)-install --prefix $(PREFIX)
+	cat $(BUILD)-install/install_manifest.txt >>$(INSTALLED)
+	sort -u -o $(INSTALLED) $(INSTALLED)
 
 uninstall:
-	@test -f $(BUILD)-install/install_manifest.txt || { echo "Nothing to uninstall: no $(BUILD)-install/install_manifest.txt" >&2; exit 1; }
-	sed 's|^|$(DESTDIR)|' $(BUILD)-install/install_manifest.txt | tr '\n' '\0' | xargs -0 rm -f --
-	rm -f $(BUILD)-install/install_manifest.txt
+	@test -f $(INSTALLED) || test -f $(BUILD)-install/install_manifest.txt || { echo "Nothing to uninstall: no $(INSTALLED)" >&2; exit 1; }
+	cat $(INSTALLED) $(BUILD)-install/install_manifest.txt 2>/dev/null | sort -u >$(INSTALLED).all
+	awk -v p='$(PREFIX)/' 'index($$0, p) == 1' $(INSTALLED).all | sed 's|^|$(DESTDIR)|' | tr '\n' '\0' | xargs -0 rm -f --
+	awk -v p='$(PREFIX)/' 'index($$0, p) != 1' $(INSTALLED).all >$(INSTALLED)
+	rm -f $(INSTALLED).all $(BUILD)-install/install_manifest.txt
 
 # scrivlet beside mutool on generated documents (needs reportlab, ghostscript).
 bench-text: build

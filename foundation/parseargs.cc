@@ -1,8 +1,33 @@
 #include "parseargs.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+// The value of an argument that passed isInt(), if it fits an int; a
+// larger one would wrap around into some other page number.
+static GBool intValue(const char *s, int *value) {
+  GBool neg = *s == '-';
+  if (*s == '-' || *s == '+') {
+    ++s;
+  }
+  long long x = 0;
+  for (; *s; ++s) {
+    x = x * 10 + (*s - '0');
+    if (x > (long long)INT_MAX + 1) {
+      return gFalse;
+    }
+  }
+  if (neg) {
+    x = -x;
+  }
+  if (x < INT_MIN || x > INT_MAX) {
+    return gFalse;
+  }
+  *value = (int)x;
+  return gTrue;
+}
 
 static ArgSpec *findArg(ArgSpec *table, const char *arg) {
   for (ArgSpec *p = table; p->name; ++p) {
@@ -30,8 +55,7 @@ static GBool grabArg(ArgSpec *arg, int i, int *argc, char *argv[]) {
     *(int *)arg->value = 1;
     break;
   case optInt:
-    if (i + 1 < *argc && isInt(argv[i + 1])) {
-      *(int *)arg->value = atoi(argv[i + 1]);
+    if (i + 1 < *argc && isInt(argv[i + 1]) && intValue(argv[i + 1], (int *)arg->value)) {
       n = 2;
     } else {
       ok = gFalse;

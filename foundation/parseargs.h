@@ -8,7 +8,7 @@
 
 enum ArgType {
   optFlag,          // sets an int to 1
-  optInt,           // next argument, integer test, stored as int
+  optInt,           // next argument, integer test and the int range, stored as int
   optFP,            // next argument, number test, stored as double
   optString,        // next argument, copied into a char array of `size` bytes
   optFlagListed,    // the four "Listed" kinds are never matched, only listed
@@ -26,7 +26,8 @@ struct ArgSpec {
 };
 
 // Walks argv, consuming the options of `table` (ended by a null name).
-// Returns false if an option lacked a valid value. "--" ends the options.
+// Returns false if an option lacked a valid value (for optInt: one that
+// passes isInt() and fits an int). "--" ends the options.
 GBool parseArgs(ArgSpec *table, int *argc, char *argv[]);
 
 // Writes the usage listing to the standard error stream.

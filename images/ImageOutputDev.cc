@@ -6,6 +6,7 @@
 // piece of one row of samples is held at a time.
 #include "ImageOutputDev.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -19,10 +20,11 @@
 
 namespace {
 
-// Buffered writing to an open file; write errors are not detected.
+// Buffered writing to an open file. The first failed write is kept with
+// its reason; nothing more is written after it.
 class FileWriter {
 public:
-  explicit FileWriter(FILE *fA) : f(fA), n(0) {}
+  explicit FileWriter(FILE *fA) : f(fA), n(0), err(0) {}
   ~FileWriter() { flush(); }
   FileWriter(const FileWriter &) = delete;
   FileWriter &operator=(const FileWriter &) = delete;
@@ -43,17 +45,20 @@ public:
   }
   void advance(int k) { n += k; }
   void flush() {
-    if (n > 0) {
-      fwrite(buf, 1, n, f);
-      n = 0;
+    if (n > 0 && !err && fwrite(buf, 1, n, f) != (size_t)n) {
+      err = errno ? errno : EIO;
     }
+    n = 0;
   }
+  // The reason of the first failed write; 0: none.
+  int getError() const { return err; }
 
   static const int bufSize = 65536;
 
 private:
   FILE *f;
   int n;
+  int err;
   Guchar buf[bufSize];
 };
 
@@ -70,11 +75,14 @@ inline Guchar toByte(double v) {
   return (Guchar)(int)(v * 255 + 0.5);
 }
 
-// Copies str until its end, or at most limit bytes when limit >= 0.
+// Copies str until its end, or at most limit bytes when limit >= 0. A
+// stream of its own (limit < 0) is not read further once a write has
+// failed; an inline image's bytes are read to their end all the same, so
+// that the content stream goes on after them.
 void copyStream(Stream *str, long long limit, FileWriter &w) {
   for (long long i = 0; limit < 0 || i < limit; ++i) {
     int c = str->getChar();
-    if (c == EOF) {
+    if (c == EOF || (limit < 0 && w.getError())) {
       break;
     }
     w.put(c);
@@ -117,13 +125,6 @@ void copyInlineData(SubStream *str, FileWriter &w) {
   }
 }
 
-FILE *openImageFile(const char *name) {
-  FILE *f = fopen(name, "wb");
-  if (!f) {
-    error(-1, "Couldn't open image file '%s'", name);
-  }
-  return f;
-}
 
 // Width and height from the file, negative ones counted as 0.
 inline long long dim(int v) { return v > 0 ? v : 0; }
@@ -136,6 +137,30 @@ ImageOutputDev::ImageOutputDev(const char *fileRoot, GBool dumpJPEGA) {
   dumpJPEG = dumpJPEGA;
   imageCount = 0;
   ok = gTrue;
+  failed = gFalse;
+}
+
+FILE *ImageOutputDev::openImageFile() {
+  FILE *f = fopen(nameBuffer, "wb");
+  if (!f) {
+    error(-1, "Couldn't open image file '%s': %s", nameBuffer, strerror(errno));
+    failed = gTrue;
+  }
+  return f;
+}
+
+void ImageOutputDev::closeImageFile(FILE *f, int writeErr) {
+  int err = writeErr;
+  if ((fflush(f) != 0 || ferror(f)) && !err) {
+    err = errno ? errno : EIO;
+  }
+  if (fclose(f) != 0 && !err) {
+    err = errno ? errno : EIO;
+  }
+  if (err) {
+    error(-1, "Couldn't write image file '%s': %s", nameBuffer, strerror(err));
+    failed = gTrue;
+  }
 }
 
 ImageOutputDev::~ImageOutputDev() {
@@ -177,20 +202,23 @@ void ImageOutputDev::drawImageMask(GfxState *, Stream *str, int width, int heigh
     error(-1, "Image file '%s' would be larger than 4 GiB: not written", nameBuffer);
     return;
   }
-  FILE *f = openImageFile(nameBuffer);
+  FILE *f = openImageFile();
   if (!f) {
     return;
   }
   fprintf(f, "P4\n");
   fprintf(f, "%d %d\n", width, height);
+  int err;
   {
     FileWriter w(f);
     str->reset();
     // An inline mask's stream reads on into the content stream: only the
     // mask's own bytes are taken.
     copyStream(str, inlineImg ? dataSize : -1, w);
+    w.flush();
+    err = w.getError();
   }
-  fclose(f);
+  closeImageFile(f, err);
 }
 
 void ImageOutputDev::drawImage(GfxState *, Stream *str, int width, int height,
@@ -210,7 +238,7 @@ void ImageOutputDev::drawImage(GfxState *, Stream *str, int width, int height,
     return;
   }
   int nComps = colorMap->getNumPixelComps();
-  FILE *f = openImageFile(nameBuffer);
+  FILE *f = openImageFile();
   if (!f) {
     return;
   }
@@ -218,7 +246,7 @@ void ImageOutputDev::drawImage(GfxState *, Stream *str, int width, int height,
   fprintf(f, "%d %d\n", width, height);
   fprintf(f, "255\n");
   if (w == 0 || h == 0) {
-    fclose(f);
+    closeImageFile(f, 0);
     return;
   }
 
@@ -254,13 +282,16 @@ void ImageOutputDev::drawImage(GfxState *, Stream *str, int width, int height,
 
   ImageStream *imgStr = new ImageStream(str, width, nComps, colorMap->getBits());
   imgStr->reset();
+  int err;
   {
     FileWriter out(f);
     Guchar last[GfxColorSpace::maxColorants];
     Guchar lastRGB[3] = {0, 0, 0};
     GBool haveLast = gFalse;
     const int chunk = FileWriter::bufSize / 3;
-    for (long long y = 0; y < h; ++y) {
+    // Once a write has failed, an image of its own is not read further; an
+    // inline one is, so that the content stream goes on after it.
+    for (long long y = 0; y < h && (inlineImg || !out.getError()); ++y) {
       for (long long x = 0; x < w;) {
         int k = w - x < chunk ? (int)(w - x) : chunk;
         Guchar *p = out.room(3 * k);
@@ -288,13 +319,15 @@ void ImageOutputDev::drawImage(GfxState *, Stream *str, int width, int height,
         x += k;
       }
     }
+    out.flush();
+    err = out.getError();
   }
   delete imgStr;
-  fclose(f);
+  closeImageFile(f, err);
 }
 
 void ImageOutputDev::writeJPEG(Stream *str, GBool inlineImg) {
-  FILE *f = openImageFile(nameBuffer);
+  FILE *f = openImageFile();
   if (!f) {
     return;
   }
@@ -302,6 +335,7 @@ void ImageOutputDev::writeJPEG(Stream *str, GBool inlineImg) {
   // (the image's file range, or what the filters before DCTDecode give).
   Stream *raw = static_cast<DCTStream *>(str)->getRawStream();
   raw->reset();
+  int err;
   {
     FileWriter w(f);
     // Straight from the content stream, which does not end where the
@@ -312,6 +346,8 @@ void ImageOutputDev::writeJPEG(Stream *str, GBool inlineImg) {
     } else {
       copyStream(raw, -1, w);
     }
+    w.flush();
+    err = w.getError();
   }
-  fclose(f);
+  closeImageFile(f, err);
 }

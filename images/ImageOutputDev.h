@@ -7,6 +7,8 @@
 #ifndef IMAGEOUTPUTDEV_H
 #define IMAGEOUTPUTDEV_H
 
+#include <cstdio>
+
 #include "OutputDev.h"
 #include "gtypes.h"
 
@@ -30,6 +32,9 @@ public:
 
   // The number the next file gets.
   int getImageCount() const { return imageCount; }
+  // Whether some image file could not be created or written (each such
+  // file is reported with the reason; the run goes on with the next image).
+  GBool writeFailed() const { return failed; }
 
   // Largest pixel data of a PBM or PPM file (width x height x 3 bytes for a
   // PPM): 4 GiB. A larger image is reported and not written.
@@ -41,12 +46,18 @@ private:
   GBool nextName(const char *ext);
   // Writes the data that feeds the DCT decoder str into the file nameBuffer.
   void writeJPEG(Stream *str, GBool inlineImg);
+  // Creates the file nameBuffer; null (reported) when it cannot be created.
+  FILE *openImageFile();
+  // Closes f, the file nameBuffer, reporting the first failure of its
+  // writes (writeErr: that of the buffered ones, 0 if none) or its close.
+  void closeImageFile(FILE *f, int writeErr);
 
   char *rootName;     // owned (copyString)
   char *nameBuffer;   // owned (gmalloc), root length + 20 bytes
   GBool dumpJPEG;
   int imageCount;
   GBool ok;
+  GBool failed;
 };
 
 #endif

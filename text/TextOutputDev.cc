@@ -6,6 +6,7 @@
 #include "TextOutputDev.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -247,6 +248,35 @@ static int unicodeToOutput(const Guint *u, int n, GBool useASCII7, char *buf) {
 // UTF-8 text of code c of an 8-bit font: its ToUnicode value, else its
 // glyph name by the Adobe Glyph List, else a numeric glyph name read as a
 // Latin-1 code, else one space.
+// Whether a ToUnicode value stands for text: some code point of it other
+// than a control character or the replacement character. Maps that send
+// codes to U+0000 or U+FFFD say that they do not know the character.
+static GBool isTextValue(const Guint *u, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (u[i] >= 0x20 && u[i] != 0xFFFD) {
+      return gTrue;
+    }
+  }
+  return gFalse;
+}
+
+// Latin-1 or 7-bit text of code c of an 8-bit font: its ToUnicode value
+// where that is text (each code point as unicodeToOutput writes it), else
+// its glyph name. Fonts written by office programs and browsers name their
+// glyphs by nothing usable and give the characters only in the map.
+static int convertChar8Output(GfxFont *font, Guchar c, const char *name, GBool hexNames,
+                              GBool useASCII7, char *buf) {
+  ToUnicodeMap *map = font ? font->getToUnicode() : nullptr;
+  if (map) {
+    Guint u[maxUnicodeLen];
+    int n = map->mapToUnicode(c, u);
+    if (isTextValue(u, n)) {
+      return unicodeToOutput(u, n, useASCII7, buf);
+    }
+  }
+  return convertChar8(name, hexNames, useASCII7, buf);
+}
+
 static int convertChar8UTF8(GfxFont *font, Guchar c, const char *name, GBool hexNames,
                             char *buf) {
   Guint u[maxUnicodeLen];
@@ -270,23 +300,35 @@ static int convertChar8UTF8(GfxFont *font, Guchar c, const char *name, GBool hex
 
 static int convertCharJapan12(int c, char *buf);
 
-// Text of CID c of a 16-bit font. Adobe-Japan1 text is EUC-JP unless it is
-// written as UTF-8; then, as for a font whose characters come from its
-// ToUnicode map, the map gives the characters, and for Adobe-Japan1 the
-// CID's Unicode value where the map has none.
-static int convertChar16(GfxFont *font, int c, GfxFontCharSet16 charSet, TextEncoding enc,
-                         char *buf) {
-  if (charSet != charSetUnicodeMap && enc != textEncodingUTF8) {
+// The Unicode value of CID c of a built-in collection, or 0.
+static Guint cidToUnicode(GfxFontCharSet16 charSet, int c) {
+  switch (charSet) {
+  case charSetAdobeJapan12: return japan1CIDToUnicode(c);
+  case charSetAdobeGB1: return gb1CIDToUnicode(c);
+  case charSetAdobeCNS1: return cns1CIDToUnicode(c);
+  case charSetAdobeKorea1: return korea1CIDToUnicode(c);
+  default: return 0;
+  }
+}
+
+// Text of CID c (from character code code) of a 16-bit font. Adobe-Japan1
+// text is EUC-JP unless it is written as UTF-8. Otherwise the ToUnicode
+// map, asked by code, gives the characters, and where it has none the
+// CID's Unicode value in its collection; they are written as UTF-8, or in
+// Latin-1 or 7-bit ASCII as unicodeToOutput writes them.
+static int convertChar16(GfxFont *font, int c, long long code, GfxFontCharSet16 charSet,
+                         TextEncoding enc, char *buf) {
+  if (charSet == charSetAdobeJapan12 && enc != textEncodingUTF8) {
     return convertCharJapan12(c, buf);
   }
   Guint u[maxUnicodeLen];
   int n = 0;
   ToUnicodeMap *map = font ? font->getToUnicode() : nullptr;
-  if (map && c >= 0) {
-    n = map->mapToUnicode((Guint)c, u);
+  if (map && code >= 0 && code <= 0xFFFFFFFFLL) {
+    n = map->mapToUnicode((Guint)code, u);
   }
-  if (n == 0 && charSet == charSetAdobeJapan12) {
-    Guint v = japan1CIDToUnicode(c);
+  if (n == 0) {
+    Guint v = cidToUnicode(charSet, c);
     if (v) {
       u[0] = v;
       n = 1;
@@ -454,7 +496,7 @@ void TextString::addChar(GfxState *state, double x, double /*y*/, double dx,
   GfxFont *font = state->getFont();
   const char *name = font ? font->getCharName(c) : nullptr;
   char buf[maxCharBytes];
-  int k = convertChar8(name, hexNames, useASCII7, buf);
+  int k = convertChar8Output(font, c, name, hexNames, useASCII7, buf);
   addBytes(x, dx, buf, k);
 }
 
@@ -499,9 +541,9 @@ void TextString::addBytes(double x, double dx, const char *buf, int k, GBool utf
 
 void TextString::addChar16(GfxState *state, double x, double /*y*/,
                            double dx, double /*dy*/, int c,
-                           GfxFontCharSet16 charSet, TextEncoding enc) {
+                           GfxFontCharSet16 charSet, TextEncoding enc, long long code) {
   char buf[maxCharBytes];
-  int k = convertChar16(state->getFont(), c, charSet, enc, buf);
+  int k = convertChar16(state->getFont(), c, code < 0 ? c : code, charSet, enc, buf);
   addBytes16(x, dx, buf, k);
 }
 
@@ -645,20 +687,22 @@ void TextPage::addChar(GfxState *state, double x, double y, double dx,
     if (useUTF8) {
       conv->len[c] = (Guchar)convertChar8UTF8(font, c, name, conv->hexNames, conv->bytes[c]);
     } else {
-      conv->len[c] = (Guchar)convertChar8(name, conv->hexNames, useASCII7, conv->bytes[c]);
+      conv->len[c] =
+          (Guchar)convertChar8Output(font, c, name, conv->hexNames, useASCII7, conv->bytes[c]);
     }
   }
   current->addBytes(x1, w, conv->bytes[c], conv->len[c], useUTF8);
 }
 
 void TextPage::addChar16(GfxState *state, double x, double y, double dx,
-                         double dy, int c, GfxFontCharSet16 charSet) {
+                         double dy, int c, GfxFontCharSet16 charSet, long long code) {
   double x1, y1, w, h;
   prepareChar(state, x, y, dx, dy, &x1, &y1, &w, &h);
   current->addChar16(state, x1, y1, w, h, c, charSet,
                      useUTF8     ? textEncodingUTF8
                      : useASCII7 ? textEncodingASCII7
-                                 : textEncodingLatin1);
+                                 : textEncodingLatin1,
+                     code);
 }
 
 GBool TextPage::goesBefore(const TextString *s, const TextString *p) {
@@ -1171,6 +1215,8 @@ TextOutputDev::TextOutputDev(const char *fileName, TextEncoding enc,
                              GBool rawOrderA) {
   ok = gTrue;
   ownsFile = gFalse;
+  failed = gFalse;
+  outName = new GString(fileName);
   hexNames = gFalse;
   for (int i = 0; i < hexNamesCacheSize; ++i) {
     hexNamesSerial[i] = -1;
@@ -1183,7 +1229,7 @@ TextOutputDev::TextOutputDev(const char *fileName, TextEncoding enc,
   } else if ((outFile = fopen(fileName, "w"))) {
     ownsFile = gTrue;
   } else {
-    error(-1, "Couldn't open text file '%s'", fileName);
+    error(-1, "Couldn't open text file '%s': %s", fileName, strerror(errno));
     ok = gFalse;
     return;
   }
@@ -1191,12 +1237,32 @@ TextOutputDev::TextOutputDev(const char *fileName, TextEncoding enc,
 }
 
 TextOutputDev::~TextOutputDev() {
-  if (ownsFile && outFile) {
-    fclose(outFile);
-  } else if (outFile) {
-    fflush(outFile);
-  }
+  close();
   delete page;
+  delete outName;
+}
+
+GBool TextOutputDev::close() {
+  if (outFile) {
+    GBool flushed = fflush(outFile) == 0 && !ferror(outFile);
+    int err = errno;
+    if (!flushed) {
+      reportWriteError(err);
+    }
+    if (ownsFile && fclose(outFile) != 0) {
+      reportWriteError(errno);
+    }
+    outFile = nullptr;
+  }
+  return ok && !failed;
+}
+
+void TextOutputDev::reportWriteError(int err) {
+  if (!failed) {
+    error(-1, "Couldn't write text file '%s': %s", outName->getCString(),
+          strerror(err ? err : EIO));
+    failed = gTrue;
+  }
 }
 
 void TextOutputDev::startPage(int /*pageNum*/, GfxState * /*state*/) {
@@ -1210,9 +1276,14 @@ void TextOutputDev::endPage() {
     return;
   }
   page->coalesce();
-  if (outFile) {
+  if (outFile && !failed) {
     page->dump(outFile);
     fputs("\n\f\n\n", outFile);
+    // The stream keeps its error once a write has failed; errno holds the
+    // reason of the last failed write, since only writes were made since.
+    if (ferror(outFile)) {
+      reportWriteError(errno);
+    }
   }
 }
 
@@ -1269,6 +1340,15 @@ void TextOutputDev::drawChar16(GfxState *state, double x, double y, double dx,
     GfxFont *font = state->getFont();
     page->addChar16(state, x, y, dx, dy, c,
                     font ? font->getCharSet16() : charSetAdobeJapan12);
+  }
+}
+
+void TextOutputDev::drawChar16Code(GfxState *state, double x, double y, double dx, double dy,
+                                   int c, Guint code) {
+  if (page) {
+    GfxFont *font = state->getFont();
+    page->addChar16(state, x, y, dx, dy, c, font ? font->getCharSet16() : charSetAdobeJapan12,
+                    (long long)code);
   }
 }
 

@@ -51,10 +51,12 @@ public:
                Guchar c, GBool useASCII7);
   // The same for one character (CID) of a 16-bit font; enc matters only
   // for UTF-8 text and for fonts whose characters come from their
-  // ToUnicode map.
+  // ToUnicode map or the Unicode values of their collection. code is the
+  // character code that gave c, by which the ToUnicode map is asked (-1:
+  // the same as c).
   void addChar16(GfxState *state, double x, double y, double dx, double dy,
                  int c, GfxFontCharSet16 charSet,
-                 TextEncoding enc = textEncodingLatin1);
+                 TextEncoding enc = textEncodingLatin1, long long code = -1);
 
   double getLeft() const { return left; }
   double getRight() const { return right; }
@@ -119,8 +121,9 @@ public:
   // to the right wider than a tenth of the run's height splits the run.
   void addChar(GfxState *state, double x, double y, double dx, double dy,
                Guchar c);
+  // code: as for TextString::addChar16.
   void addChar16(GfxState *state, double x, double y, double dx, double dy,
-                 int c, GfxFontCharSet16 charSet);
+                 int c, GfxFontCharSet16 charSet, long long code = -1);
   // Finishes the current run and links it into reading order.
   void endString();
   // Merges neighbouring runs of one line; once per page, after the last run.
@@ -202,12 +205,22 @@ class TextOutputDev : public OutputDev {
 public:
   // Opens fileName for writing in text mode ("-": the standard output
   // stream, which is never closed). A file that cannot be created is
-  // reported; isOk() is then false and the device has no page.
+  // reported with the reason; isOk() is then false and the device has no
+  // page. Every page's writing is checked: the first failure is reported
+  // with its reason, and nothing more is written (writeFailed()).
   TextOutputDev(const char *fileName, GBool useASCII7, GBool rawOrderA);
   // The same with the text written in encoding enc.
   TextOutputDev(const char *fileName, TextEncoding enc, GBool rawOrderA);
-  // Closes the file if the device opened it.
+  // Closes the file if the device opened it (see close()).
   ~TextOutputDev() override;
+
+  // Writes out what is buffered and closes the file (flushes the standard
+  // output stream), reporting a failure as a write failure. Returns whether
+  // the file was created and all of the text written. Later calls do
+  // nothing and give the same answer.
+  GBool close();
+  // Whether a write has failed (reported); later pages are not written.
+  GBool writeFailed() const { return failed; }
 
   GBool upsideDown() override { return gTrue; }
   GBool useDrawChar() override { return gTrue; }
@@ -225,12 +238,19 @@ public:
                 Guchar c) override;
   void drawChar16(GfxState *state, double x, double y, double dx, double dy,
                   int c) override;
+  void drawChar16Code(GfxState *state, double x, double y, double dx, double dy, int c,
+                      Guint code) override;
 
   virtual GBool isOk() { return ok; }
 
 private:
+  // Reports the failure of a write to the file (once) with err's reason.
+  void reportWriteError(int err);
+
+  GString *outName;  // owned: the file name, for messages
   FILE *outFile;
   GBool ownsFile;
+  GBool failed;
   TextPage *page;
   GBool rawOrder;
   GBool hexNames;

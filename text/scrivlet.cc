@@ -1,6 +1,13 @@
 // scrivlet: extracts the text of a range of pages of a PDF document into a
 // text file (or the standard output stream).
+//
+// Exit status: 0 when the document was read and all of its text written;
+// 1 after the usage listing (and when memory runs out); 2 when the PDF file
+// cannot be opened or read; 3 when the text file cannot be created or
+// written.
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include "Error.h"
 #include "GString.h"
@@ -34,6 +41,17 @@ static const char *versionString = "0.90";
 
 int main(int argc, char *argv[]) {
   setOutOfMemoryHandler();
+  // "--help" and "--version" as most programs know them; the listing names
+  // only the table's options.
+  for (int i = 1; i < argc && strcmp(argv[i], "--"); ++i) {
+    if (!strcmp(argv[i], "--version")) {
+      printf("scrivlet version %s\n", versionString);
+      return 0;
+    }
+    if (!strcmp(argv[i], "--help")) {
+      printHelp = gTrue;
+    }
+  }
   GBool ok = parseArgs(argDesc, &argc, argv);
   if (!ok || argc < 2 || argc > 3 || printHelp) {
     fprintf(stderr, "scrivlet version %s\n", versionString);
@@ -41,6 +59,9 @@ int main(int argc, char *argv[]) {
     return 1;
   }
   GString *fileName = new GString(argv[1]);
+  // A file-size limit then makes a write fail with its reason instead of
+  // ending the program.
+  signal(SIGXFSZ, SIG_IGN);
 
   errorInit();
   initParams(".vellixrc");
@@ -50,8 +71,15 @@ int main(int argc, char *argv[]) {
   PDFDoc *doc = new PDFDoc(fileName);
   GString *textFileName = nullptr;
   TextOutputDev *textOut = nullptr;
-  if (doc->isOk()) {
-    textFileName = argc == 3 ? new GString(argv[2]) : makeTextFileName(fileName);
+  int status = 0;
+  if (!doc->isOk()) {
+    status = 2;
+  } else {
+    // Text of a document read from the standard input stream goes to the
+    // standard output stream unless a text file is named.
+    textFileName = argc == 3            ? new GString(argv[2])
+                   : fileName->cmp("-") ? makeTextFileName(fileName)
+                                        : new GString("-");
 
     // A first page beyond the last one displays nothing; the text file is
     // still created.
@@ -73,7 +101,13 @@ int main(int argc, char *argv[]) {
 
     textOut = new TextOutputDev(textFileName->getCString(), textEncoding, rawOrder);
     if (textOut->isOk()) {
-      doc->displayPages(textOut, firstPage, lastPage, 72, 0);
+      // After a failed write no page is interpreted for nothing.
+      for (int pg = firstPage; pg <= lastPage && !textOut->writeFailed(); ++pg) {
+        doc->displayPages(textOut, pg, pg, 72, 0);
+      }
+    }
+    if (!textOut->close()) {
+      status = 3;
     }
   }
 
@@ -82,5 +116,6 @@ int main(int argc, char *argv[]) {
   delete doc;
   freeParams();
   Object::memCheck(stderr);
-  return 0;
+  errorFinish();
+  return status;
 }

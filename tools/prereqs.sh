@@ -53,6 +53,9 @@ if [ $tests -eq 1 ]; then
   has_header gtest/gtest.h || need libgtest-dev "GoogleTest"
   has_header zlib.h || need zlib1g-dev "zlib's development files"
   has_header jpeglib.h || need libjpeg-dev "libjpeg's development files"
+  # The collection converter's test runs its jobs through GNU parallel
+  # (moreutils has another program of that name).
+  parallel --version 2>/dev/null | grep -q 'GNU parallel' || need parallel "GNU parallel"
 fi
 
 # libFuzzer's library is packaged apart from the compiler.

@@ -11,61 +11,122 @@ FILE *errFile = nullptr;
 long errCount = 0;
 ErrorHold *errHold = nullptr;
 
-// Identical messages (the same text, whatever the position) written per
-// page: the first errRepeatLimit of them keep their lines; the next one is
-// replaced by one note and the rest of the page's are dropped, so that a
-// small page repeating one fault millions of times cannot flood the stream.
-// At most maxTrackedMessages different texts are counted per page (further
-// texts are always written), which bounds the table.
+// The bounds on what is written, all counted here. Identical messages (the
+// same text, whatever the position) written per page: the first
+// errRepeatLimit of them keep their lines; the next one is replaced by one
+// note and the rest of the page's are dropped, so that a small page
+// repeating one fault millions of times cannot flood the stream. The same
+// per document with errDocRepeatLimit, so that a document of many pages
+// with the same fault cannot either. At most maxTrackedMessages different
+// texts are counted per page and maxTrackedDocMessages per document
+// (further texts are always written), which bounds the tables. Whatever
+// gets through, the run writes at most errRunLineLimit lines; the messages
+// beyond are counted and errorFinish() reports their number.
 static const int maxTrackedMessages = 1024;
+static const int maxTrackedDocMessages = 16384;
 static std::unordered_map<std::string, int> pageMessageCounts;
+static std::unordered_map<std::string, int> docMessageCounts;
+static long runLinesWritten = 0;
+static long runMessagesDropped = 0;
 
-void errorInit() { errFile = errQuiet ? nullptr : stderr; }
+void errorInit() {
+  errFile = errQuiet ? nullptr : stderr;
+  errorStartRun();
+}
+
+void errorStartRun() {
+  runLinesWritten = 0;
+  runMessagesDropped = 0;
+  errorStartDocument();
+}
 
 void errorStartPage() { pageMessageCounts.clear(); }
 
-// Counts one more message of text on this page; false if it is not to be
-// written (the note is written in its place the first time).
+void errorStartDocument() {
+  docMessageCounts.clear();
+  errorStartPage();
+}
+
+// Writes one whole line (with its newline) and counts it for the run.
+static void writeLine(const char *prefix, const std::string &text, const char *suffix) {
+  // Write failures are ignored: reporting must never disturb the run.
+  ++runLinesWritten;
+  fputs(prefix, errFile);
+  fwrite(text.data(), 1, text.size(), errFile);
+  fputs(suffix, errFile);
+  fputc('\n', errFile);
+  fflush(errFile);
+}
+
+// Counts one more message of text on this page and in this document; false
+// if it is not to be written (a note is written in its place the first time
+// a limit is passed).
 static GBool countMessage(const std::string &text) {
+  auto doc = docMessageCounts.find(text);
+  if (doc != docMessageCounts.end() && doc->second >= errDocRepeatLimit) {
+    if (doc->second == errDocRepeatLimit) {
+      ++doc->second;
+      char suffix[96];
+      snprintf(suffix, sizeof(suffix),
+               "' repeated %d times in this document; further ones are not reported",
+               errDocRepeatLimit);
+      writeLine("Error: Message '", text, suffix);
+    }
+    return gFalse;
+  }
   auto it = pageMessageCounts.find(text);
   if (it == pageMessageCounts.end()) {
     if ((int)pageMessageCounts.size() < maxTrackedMessages) {
       pageMessageCounts.emplace(text, 1);
     }
-    return gTrue;
-  }
-  if (it->second > errRepeatLimit) {
+  } else if (it->second > errRepeatLimit) {
+    return gFalse;
+  } else if (++it->second > errRepeatLimit) {
+    char suffix[96];
+    snprintf(suffix, sizeof(suffix),
+             "' repeated %d times on this page; further ones are not reported", errRepeatLimit);
+    writeLine("Error: Message '", text, suffix);
     return gFalse;
   }
-  if (++it->second > errRepeatLimit) {
-    fprintf(errFile,
-            "Error: Message '%s' repeated %d times on this page; further ones are not reported\n",
-            text.c_str(), errRepeatLimit);
-    fflush(errFile);
-    return gFalse;
+  if (doc != docMessageCounts.end()) {
+    ++doc->second;
+  } else if ((int)docMessageCounts.size() < maxTrackedDocMessages) {
+    docMessageCounts.emplace(text, 1);
   }
   return gTrue;
 }
 
-// Writes one message: its prefix (for pos) and its text, unless the page
-// has had too many of this text.
+// Writes one message: its prefix (for pos) and its text, unless a limit
+// holds it back.
 static void writeMessage(int pos, const std::string &text) {
   ++errCount;
   if (errQuiet || !errFile) {
     return;
   }
+  if (runLinesWritten >= errRunLineLimit) {
+    ++runMessagesDropped;
+    return;
+  }
   if (!countMessage(text)) {
     return;
   }
-  // Write failures are ignored: reporting must never disturb the run.
+  char prefix[32];
   if (pos >= 0) {
-    fprintf(errFile, "Error (%d): ", pos);
+    snprintf(prefix, sizeof(prefix), "Error (%d): ", pos);
   } else {
-    fprintf(errFile, "Error: ");
+    snprintf(prefix, sizeof(prefix), "Error: ");
   }
-  fwrite(text.data(), 1, text.size(), errFile);
-  fputc('\n', errFile);
-  fflush(errFile);
+  writeLine(prefix, text, "");
+}
+
+void errorFinish() {
+  if (runMessagesDropped > 0 && !errQuiet && errFile) {
+    fprintf(errFile,
+            "Error: %ld more messages were not reported (a run writes at most %d lines)\n",
+            runMessagesDropped, errRunLineLimit);
+    fflush(errFile);
+  }
+  runMessagesDropped = 0;
 }
 
 // One finished message line (with its newline) as error() writes it.

@@ -18,8 +18,12 @@ extern FILE *errFile;
 // caller tell whether some work reported anything.
 extern long errCount;
 
-// Chooses the message stream once the options are known.
+// Chooses the message stream once the options are known, and starts the
+// run's counts (errorStartRun).
 void errorInit();
+
+// Starts counting afresh for every limit below, as at the start of a run.
+void errorStartRun();
 
 // Identical messages (the same text at any position) written per page: the
 // next one after these is replaced by one note that the rest of the page's
@@ -30,9 +34,26 @@ void errorInit();
 // displayed.
 void errorStartPage();
 
+// Identical messages written per document: the next one after these is
+// replaced by one note that the rest of the document's are not reported.
+#define errDocRepeatLimit 1000
+
+// Starts a new document for both repeat limits; called when a document is
+// opened.
+void errorStartDocument();
+
+// Message lines written per run (notes included); further messages are
+// dropped and counted, and errorFinish() says how many.
+#define errRunLineLimit 100000
+
+// Ends the run's messages: writes one line with the number of messages that
+// the run's line limit dropped, if any. Called once before a tool exits.
+void errorFinish();
+
 // Writes "Error (pos): msg\n", or "Error: msg\n" for a negative pos, to
 // errFile and flushes it (unless the page has had errRepeatLimit messages
-// of the same text already).
+// of the same text already, the document errDocRepeatLimit, or the run
+// errRunLineLimit lines).
 void error(int pos, const char *msg, ...)
 #ifdef __GNUC__
     __attribute__((format(printf, 2, 3)))

@@ -1,5 +1,11 @@
 #include "PDFDoc.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
 #include "Catalog.h"
 #include "Error.h"
 #include "GString.h"
@@ -8,29 +14,37 @@
 #include "Page.h"
 #include "Stream.h"
 #include "XRef.h"
+#include "gmem.h"
+
+// Opens name for binary reading; a directory is refused (errno EISDIR),
+// since reading it would fail only later and without a reason.
+static FILE *openForReading(const char *name) {
+  FILE *f = fopen(name, "rb");
+  struct stat st;
+  if (f && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+    fclose(f);
+    errno = EISDIR;
+    return nullptr;
+  }
+  return f;
+}
+
+// Largest document read from standard input: offsets in the file are
+// 32-bit, so a larger one could not be read anyway.
+static const long long maxStdinBytes = INT_MAX;
 
 PDFDoc::PDFDoc(GString *fileName1) {
   fileName = fileName1;
   file = nullptr;
+  memData = nullptr;
   xrefTable = nullptr;
   catalog = nullptr;
   fontCache = new GfxFontCache();
   ok = gFalse;
+  errorStartDocument();
 
-  // Names written in the wrong case are common on file systems that keep
-  // case: try the whole path in lower case, then in upper case.
-  file = fopen(fileName->getCString(), "rb");
-  if (!file) {
-    GString *name = fileName->copy()->lowerCase();
-    file = fopen(name->getCString(), "rb");
-    if (!file) {
-      name->upperCase();
-      file = fopen(name->getCString(), "rb");
-    }
-    delete name;
-  }
-  if (!file) {
-    error(-1, "Couldn't open file '%s'", fileName->getCString());
+  GBool opened = fileName->cmp("-") == 0 ? openStandardInput() : openFile();
+  if (!opened) {
     return;
   }
 
@@ -45,14 +59,92 @@ PDFDoc::PDFDoc(GString *fileName1) {
     return;
   }
 
-  Object catObj;
-  catalog = new Catalog(xrefTable->getCatalog(&catObj));
-  catObj.free();
-  if (!catalog->isOk()) {
+  // A table that parses but points to the wrong objects reads no catalog
+  // or page tree; the scan that repairs damaged tables finds them.
+  catalog = readCatalog();
+  if (!catalog && !xrefTable->isReconstructed() && xrefTable->reconstruct()) {
+    catalog = readCatalog();
+  }
+  if (!catalog) {
     error(-1, "Couldn't read page catalog");
     return;
   }
   ok = gTrue;
+}
+
+GBool PDFDoc::openFile() {
+  // Names written in the wrong case are common on file systems that keep
+  // case: try the whole path in lower case, then in upper case. The reason
+  // reported is that of the name as given.
+  file = openForReading(fileName->getCString());
+  if (file) {
+    return gTrue;
+  }
+  int err = errno;
+  GString *name = fileName->copy()->lowerCase();
+  file = openForReading(name->getCString());
+  if (!file) {
+    name->upperCase();
+    file = openForReading(name->getCString());
+  }
+  delete name;
+  if (!file) {
+    error(-1, "Couldn't open file '%s': %s", fileName->getCString(), strerror(err));
+    return gFalse;
+  }
+  return gTrue;
+}
+
+GBool PDFDoc::openStandardInput() {
+  long long len = 0, cap = 0;
+  int err = 0;
+  for (;;) {
+    if (len == cap) {
+      if (cap == maxStdinBytes) {
+        err = EFBIG;
+        break;
+      }
+      cap = cap ? cap * 2 : 65536;
+      if (cap > maxStdinBytes) {
+        cap = maxStdinBytes;
+      }
+      memData = (char *)grealloc(memData, (int)cap);
+    }
+    size_t n = fread(memData + len, 1, (size_t)(cap - len), stdin);
+    len += (long long)n;
+    if (n == 0) {
+      if (ferror(stdin)) {
+        err = errno ? errno : EIO;
+      }
+      break;
+    }
+  }
+  if (!err) {
+    // Room for one byte, so that an empty input has a buffer too.
+    if (!memData) {
+      memData = (char *)gmalloc(1);
+    }
+    file = fmemopen(memData, (size_t)len, "rb");
+    if (!file) {
+      err = errno;
+    }
+  }
+  if (err) {
+    error(-1, "Couldn't open file '%s': %s", fileName->getCString(), strerror(err));
+    return gFalse;
+  }
+  return gTrue;
+}
+
+Catalog *PDFDoc::readCatalog() {
+  Object catObj;
+  Catalog *cat = new Catalog(xrefTable->getCatalog(&catObj));
+  catObj.free();
+  if (!cat->isOk()) {
+    delete cat;
+    return nullptr;
+  }
+  return cat;
 }
 
 PDFDoc::~PDFDoc() {
@@ -66,6 +158,7 @@ PDFDoc::~PDFDoc() {
   if (file) {
     fclose(file);
   }
+  gfree(memData);
   delete fileName;
 }
 

@@ -1,9 +1,10 @@
 // PDFDoc: the open document. Opens the file (under the name as given, then
-// in lower case, then in upper case), checks its header, builds the
-// cross-reference table and the catalog with its pages, and displays a
-// range of pages through an output device. Owns the file name, the file,
-// the table, the catalog and the cache of what the document's fonts gave
-// when they were built, which it hands to every page it displays.
+// in lower case, then in upper case; "-" reads the standard input stream
+// into memory), checks its header, builds the cross-reference table and the
+// catalog with its pages, and displays a range of pages through an output
+// device. Owns the file name, the file (and the data read from standard
+// input), the table, the catalog and the cache of what the document's fonts
+// gave when they were built, which it hands to every page it displays.
 #ifndef PDFDOC_H
 #define PDFDOC_H
 
@@ -40,8 +41,18 @@ public:
   GString *getFileName() { return fileName; }
 
 private:
+  // Opens the file into `file`; false (reported) when it cannot be read.
+  GBool openFile();
+  // Reads all of the standard input stream into memData and opens it as
+  // `file`; false (reported) when it cannot be read.
+  GBool openStandardInput();
+  // Reads the catalog and its page tree through the table; null when
+  // there is no usable one.
+  Catalog *readCatalog();
+
   GString *fileName;
   FILE *file;
+  char *memData;  // owned (gmalloc): the document read from standard input
   XRef *xrefTable;
   Catalog *catalog;
   GfxFontCache *fontCache;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Array.h"
+#include "CMap.h"
 #include "Dict.h"
 #include "Error.h"
 #include "GString.h"
@@ -984,6 +985,7 @@ void Gfx::doShowText(GString *s) {
 
   // A 16-bit font.
   const GfxFontEncoding16 *enc = font->getEncoding16();
+  const CMap *cmap = font->getCMap();
   GBool vertical = font->getWMode16() == 1;
   GString *s16 = nullptr;
   if (out->useDrawChar()) {
@@ -994,7 +996,8 @@ void Gfx::doShowText(GString *s) {
   int n = len;
   while (n > 0) {
     int c16;
-    int m = getNextChar16(enc, p, &c16);
+    Guint code;
+    int m = cmap ? cmap->decode(p, n, &code, &c16) : decodeCode16(enc, p, n, &code, &c16);
     double dx, dy;
     if (vertical) {
       dx = 0;
@@ -1009,15 +1012,15 @@ void Gfx::doShowText(GString *s) {
     if (out->useDrawChar()) {
       double tdx, tdy;
       state->textTransformDelta(dx, dy, &tdx, &tdy);
-      out->drawChar16(state, state->getCurX() + riseX, state->getCurY() + riseY, tdx, tdy, c16);
+      out->drawChar16Code(state, state->getCurX() + riseX, state->getCurY() + riseY, tdx, tdy,
+                          c16, code);
     } else {
       s16->setChar(0, (char)(c16 >> 8));
       s16->setChar(1, (char)c16);
       out->drawString16(state, s16);
     }
     state->textShift(dx, dy);
-    // A two-byte code cut off by the end of the string has read the
-    // string's terminating zero byte; n then drops below zero.
+    // A code cut off by the end of the string takes the bytes that remain.
     n -= m;
     p += m;
   }
@@ -1027,35 +1030,6 @@ void Gfx::doShowText(GString *s) {
   delete s16;
 }
 
-int Gfx::getNextChar16(const GfxFontEncoding16 *enc, Guchar *p, int *c16) {
-  if (!enc) {
-    *c16 = 0;
-    return 1;
-  }
-  int b = p[0];
-  if (enc->codeLen[b] != 2) {
-    *c16 = enc->map1[b];
-    return 1;
-  }
-  int code = (b << 8) + p[1];
-  int k = enc->map2Len;
-  if (!enc->map2 || k <= 0) {
-    *c16 = 0;
-    return 2;
-  }
-  int lo = 0;
-  int hi = k;
-  while (hi - lo > 1) {
-    int mid = (lo + hi) / 2;
-    if (enc->map2[2 * mid] <= code) {
-      lo = mid;
-    } else {
-      hi = mid;
-    }
-  }
-  *c16 = enc->map2[2 * lo + 1] + (code - enc->map2[2 * lo]);
-  return 2;
-}
 
 //------------------------------------------------------------------------
 // XObjects, forms and images

@@ -215,9 +215,6 @@ private:
   void opMoveSetShowText(Object args[], int numArgs);
   void opShowSpaceText(Object args[], int numArgs);
   void doShowText(GString *s);
-  // Decodes the code at p; stores its character number in *c16 and
-  // returns the code's length in bytes.
-  int getNextChar16(const GfxFontEncoding16 *enc, Guchar *p, int *c16);
 
   // XObjects and images.
   void opXObject(Object args[], int numArgs);

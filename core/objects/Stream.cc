@@ -156,9 +156,11 @@ GBool FileStream::checkHeader() {
   version[n] = '\0';
   double v = atof(version);
   char c0 = hdrBuf[i + 5];
-  if (!(c0 >= '0' && c0 <= '9') || v > 1.3001) {
+  // Every structure of versions up to 1.7 that text and images need is
+  // read (cross-reference and object streams among them).
+  if (!(c0 >= '0' && c0 <= '9') || v > 1.7001) {
     error(getPos(), "PDF version %s -- vellix supports version %s (continuing anyway)", version,
-          "1.3");
+          "1.7");
     return gFalse;
   }
   return gTrue;

@@ -175,7 +175,7 @@ ObjKind probeObject(FILE *file, int pos) {
 
 XRef::XRef(FileStream *str)
     : file(str->getFile()), start(str->getStart()), entries(nullptr), size(0), rootNum(-1),
-      rootGen(-1), ok(gTrue), fileLength(0), fetchDepth(0), nestedFetches(0),
+      rootGen(-1), ok(gTrue), reconstructed(gFalse), fileLength(0), fetchDepth(0), nestedFetches(0),
       xrefStmEntriesLeft(maxXRefStmEntries), objStmUses(0) {
   // Nothing parsed while the table is built may resolve references.
   XRef *oldXref = xref;
@@ -216,6 +216,27 @@ XRef::XRef(FileStream *str)
     ok = gFalse;
     xref = oldXref;
   }
+}
+
+GBool XRef::reconstruct() {
+  XRef *oldXref = xref == this ? nullptr : xref;
+  xref = nullptr;
+  objStms.clear();
+  Object none;
+  none.initNull();
+  FileStream str(file, start, -1, &none);
+  ok = constructXRef(&str, gTrue);
+  objStms.clear();
+  if (!ok) {
+    xref = oldXref;
+    return gFalse;
+  }
+  xref = this;
+  if (checkEncrypted()) {
+    ok = gFalse;
+    xref = oldXref;
+  }
+  return ok;
 }
 
 XRef::~XRef() {
@@ -779,11 +800,14 @@ void XRef::growTo(int num) {
 // Rebuilds the table by scanning the file line by line for "num gen obj"
 // headers and trailers, then registers the objects of the object streams
 // found and takes cross-reference streams' dictionaries as trailers. True
-// when a trailer with a Root, or else a catalog, was found.
-GBool XRef::constructXRef(FileStream *str) {
+// when a trailer with a Root, or else a catalog, was found. With checkRoot,
+// a Root that is no catalog dictionary gives way to a catalog found by its
+// type.
+GBool XRef::constructXRef(FileStream *str, GBool checkRoot) {
   gfree(entries);
   entries = nullptr;
   size = 0;
+  reconstructed = gTrue;
   error(0, "PDF file is damaged - attempting to reconstruct xref table...");
   int limit = maxObjNum();
   RebuildScan scan;
@@ -830,6 +854,10 @@ GBool XRef::constructXRef(FileStream *str) {
   }
 
   scanStructures(scan);
+  // findCatalog() leaves the Root as it is when it finds none.
+  if (scan.gotRoot && checkRoot && !rootIsCatalog()) {
+    findCatalog(scan);
+  }
   if (!scan.gotRoot && !findCatalog(scan)) {
     error(-1, "Couldn't find trailer dictionary");
     return gFalse;
@@ -981,6 +1009,23 @@ GBool XRef::findCatalog(RebuildScan &scan) {
   objStms.clear();
   xref = oldXref;
   return found;
+}
+
+// Whether the object named by rootNum and rootGen is a catalog dictionary,
+// looked at without messages.
+GBool XRef::rootIsCatalog() {
+  XRef *oldXref = xref;
+  xref = this;
+  Object obj;
+  {
+    QuietProbe quiet;
+    fetch(rootNum, rootGen, &obj);
+  }
+  GBool isCatalog = obj.isDict("Catalog");
+  obj.free();
+  objStms.clear();
+  xref = oldXref;
+  return isCatalog;
 }
 
 GBool XRef::checkEncrypted() {

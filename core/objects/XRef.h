@@ -42,6 +42,15 @@ public:
 
   // Whether construction succeeded (false also for encrypted documents).
   GBool isOk() const { return ok; }
+  // Whether the table was rebuilt by scanning the file.
+  GBool isReconstructed() const { return reconstructed; }
+  // Rebuilds the table by scanning the file, as for a damaged file: for a
+  // table that reads but leads to no usable catalog or page tree. The
+  // trailer found by the scan replaces the kept one; when its Root is no
+  // catalog dictionary, the newest object of type Catalog is taken instead,
+  // if there is one. An encrypted trailer makes the table unusable. Returns
+  // isOk(); on success the table is the global xref.
+  GBool reconstruct();
 
   // Object num, generation gen, parsed afresh from the file into obj (the
   // caller frees it); null when it cannot be found or its header
@@ -85,7 +94,8 @@ private:
   GBool readXRefStream(int pos, Object *dict);
   GBool readXRefStreamLayout(Dict *dict, int pos, int *w, std::vector<long long> *index);
   GBool readXRefStreamEntries(Object *strObj, int pos);
-  GBool constructXRef(FileStream *str);
+  GBool constructXRef(FileStream *str, GBool checkRoot = gFalse);
+  GBool rootIsCatalog();
   void growTo(int num);
   void scanStructures(RebuildScan &scan);
   GBool findCatalog(RebuildScan &scan);
@@ -103,6 +113,7 @@ private:
   int size;
   int rootNum, rootGen;
   GBool ok;
+  GBool reconstructed;
   Object trailerDict;
   long long fileLength;
   int fetchDepth;

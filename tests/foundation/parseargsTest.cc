@@ -53,6 +53,13 @@ const ParseCase parseCases[] = {
     {"IntTrailingLetter", {"-f", "12a"}, false, {"12a"}, 77, 0, -1, "???"},
     {"IntRejectsFraction", {"-f", "1.5"}, false, {"1.5"}, 77, 0, -1, "???"},
     {"IntRejectsInnerSpace", {"-f", "1 2"}, false, {"1 2"}, 77, 0, -1, "???"},
+    {"IntLargest", {"-f", "2147483647"}, true, {}, 2147483647, 0, -1, "???"},
+    {"IntSmallest", {"-f", "-2147483648"}, true, {}, -2147483647 - 1, 0, -1, "???"},
+    {"IntLeadingZerosFit", {"-f", "000000000000000000042"}, true, {}, 42, 0, -1, "???"},
+    // Beyond the int range: a bad value, not a wrapped-around page number.
+    {"IntAboveRangeFails", {"-f", "2147483648"}, false, {"2147483648"}, 77, 0, -1, "???"},
+    {"IntBelowRangeFails", {"-f", "-2147483649"}, false, {"-2147483649"}, 77, 0, -1, "???"},
+    {"IntWrappingToSmallFails", {"-f", "4294967298"}, false, {"4294967298"}, 77, 0, -1, "???"},
     {"IntValueThatIsAFlagFails", {"-f", "-q"}, false, {}, 77, 1, -1, "???"},
     {"LastOneWins", {"-f", "1", "a", "-f", "2"}, true, {"a"}, 2, 0, -1, "???"},
     {"UnknownOptionStays", {"-zzz", "in.pdf"}, true, {"-zzz", "in.pdf"}, 77, 0, -1, "???"},

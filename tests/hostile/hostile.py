@@ -6,7 +6,8 @@ and run by both tools under limits.
     /usr/bin/python3 tests/hostile/hostile.py SCRIVLET PICTORN [--quick] [--only NAME]
 
 Each document is run by scrivlet (text to /dev/null) and by pictorn (images
-into a temporary directory). Every run must exit with status 0 and no signal,
+into a temporary directory). Every run must exit with status 0 (2 for a
+document that cannot be read at all) and no signal,
 keep its peak memory at or under 1 GiB, finish within 10 s (60 s for the
 linear work of the gigabyte bombs), write at most 1 MiB of messages and at
 most 64 MiB of image files beyond the sizes that the images declare.
@@ -374,6 +375,16 @@ def make_cases(scale):
                                    content_entries="/Filter /FlateDecode"))
     case("unknown-operators", lambda: one_page(zlib.compress(b"foo " * (2 * MiB), 9),
                                        content_entries="/Filter /FlateDecode"))
+    # The same fault on each of 5,000 pages (one shared content stream).
+    p = Pdf()
+    npages = 5000
+    p.add(1, "<< /Type /Catalog /Pages 2 0 R >>")
+    p.add(2, "<< /Type /Pages /Kids [%s] /Count %d >>"
+          % (" ".join("%d 0 R" % (10 + i) for i in range(npages)), npages))
+    p.stream(3, "", b"(x) Tj " * 200)
+    for i in range(npages):
+        p.add(10 + i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 3 0 R >>")
+    case("same-fault-on-every-page", fixed(p.build()))
 
     # A font program of gigabytes after Flate.
     case("font-program-bomb", lambda: one_page(b"BT /F1 12 Tf (x) Tj ET", extra={
@@ -531,7 +542,7 @@ def main():
                     problems.append("over %d s" % limit)
                 if sig:
                     problems.append("signal %d" % sig)
-                elif code != 0 and not timed_out:
+                elif code not in (0, 2) and not timed_out:
                     problems.append("status %d" % code)
                 if rss > GiB:
                     problems.append("memory")

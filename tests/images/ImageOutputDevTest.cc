@@ -467,9 +467,12 @@ TEST(ImageOutputDev, UnwritableRoot) {
   doc->displayPages(&dev, 1, 1, 72, 0);
   EXPECT_EQ(errors.lines(),
             (std::vector<std::string>{
-                "Error: Couldn't open image file '/nonexistent-dir/img-000.ppm'",
-                "Error: Couldn't open image file '/nonexistent-dir/img-001.pbm'"}));
+                "Error: Couldn't open image file '/nonexistent-dir/img-000.ppm': "
+                "No such file or directory",
+                "Error: Couldn't open image file '/nonexistent-dir/img-001.pbm': "
+                "No such file or directory"}));
   EXPECT_EQ(dev.getImageCount(), 2);
+  EXPECT_TRUE(dev.writeFailed());
 }
 
 // Images whose file would pass 4 GiB are reported and not written; the

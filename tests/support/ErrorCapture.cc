@@ -42,8 +42,8 @@ ErrorCapture::ErrorCapture(bool quiet) : savedFile(errFile), savedQuiet(errQuiet
   }
   errFile = file;
   errQuiet = quiet ? gTrue : gFalse;
-  // Each capture sees its messages counted from zero for the repeat limit.
-  errorStartPage();
+  // Each capture sees its messages counted from zero for every limit.
+  errorStartRun();
 }
 
 ErrorCapture::~ErrorCapture() {

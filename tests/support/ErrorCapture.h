@@ -11,8 +11,8 @@
 
 #include "gtypes.h"
 
-// While alive: errFile is a temporary file, repeats are counted afresh
-// (as on a new page) and errQuiet is off (pass
+// While alive: errFile is a temporary file, messages are counted afresh
+// for every limit (as in a new run) and errQuiet is off (pass
 // quiet = true to test the "-q" path with errQuiet on).
 class ErrorCapture {
 public:

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -77,12 +78,21 @@ RunResult runProgram(const std::string &path, const std::vector<std::string> &ar
     return result;
   }
   const char *workDir = options.workDir.empty() ? nullptr : options.workDir.c_str();
+  int outFile = -1;
+  if (!options.stdoutPath.empty()) {
+    outFile = open(options.stdoutPath.c_str(), O_WRONLY | O_CLOEXEC);
+  }
+  struct rlimit fsize;
+  fsize.rlim_cur = fsize.rlim_max = (rlim_t)options.fileSizeLimit;
 
   pid_t pid = fork();
   if (pid == 0) {
     dup2(inPipe[0], 0);
-    dup2(outPipe[1], 1);
+    dup2(outFile >= 0 ? outFile : outPipe[1], 1);
     dup2(errPipe[1], 2);
+    if (options.fileSizeLimit >= 0 && setrlimit(RLIMIT_FSIZE, &fsize) < 0) {
+      _exit(127);
+    }
     if (workDir && chdir(workDir) < 0) {
       _exit(127);
     }
@@ -92,6 +102,9 @@ RunResult runProgram(const std::string &path, const std::vector<std::string> &ar
   close(inPipe[0]);
   close(outPipe[1]);
   close(errPipe[1]);
+  if (outFile >= 0) {
+    close(outFile);
+  }
   if (pid < 0) {
     close(inPipe[1]);
     close(outPipe[0]);

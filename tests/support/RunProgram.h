@@ -16,6 +16,11 @@ struct RunOptions {
   std::string stdinData;
   // The child is killed after this many seconds.
   int timeoutSeconds = 60;
+  // The child's largest file size in bytes (RLIMIT_FSIZE); -1: unchanged.
+  long long fileSizeLimit = -1;
+  // A file the child's standard output goes to instead of the result's
+  // out (such as /dev/full); empty: collected in out.
+  std::string stdoutPath;
 };
 
 struct RunResult {

@@ -256,10 +256,12 @@ TEST_F(TextOutputDevTest, CannotCreateFile) {
   TextOutputDev dev("/nonexistent-dir/out.txt", gFalse, gFalse);
   EXPECT_FALSE(dev.isOk());
   EXPECT_EQ(errors.lines(),
-            std::vector<std::string>{"Error: Couldn't open text file '/nonexistent-dir/out.txt'"});
+            std::vector<std::string>{"Error: Couldn't open text file '/nonexistent-dir/out.txt': "
+                                     "No such file or directory"});
   // A device without a file ignores the page calls.
   dev.startPage(1, state);
   dev.endPage();
+  EXPECT_FALSE(dev.close());
 }
 
 TEST_F(TextOutputDevTest, DashWritesToStandardOutput) {

@@ -79,9 +79,9 @@ const ToolCase toolCases[] = {
     {"PictornThreePositionals", pictorn, {"a", "b", "c"}, 1, pictornUsage, nullptr, {}, {}},
     {"PictornFirstPageNotANumber", pictorn, {"-f", "abc", "x.pdf", "root"}, 1, pictornUsage, nullptr, {}, {}},
     {"PictornTextToolOptionIsPositional", pictorn, {"-raw", "x.pdf", "root"}, 1, pictornUsage, nullptr, {}, {}},
-    // "-q": a document that cannot be opened leaves no trace, status 0.
-    {"ScrivletQuietMissingDocument", scrivlet, {"-q", "missing.pdf"}, 0, nullptr, nullptr, {}, {}},
-    {"PictornQuietMissingDocument", pictorn, {"-q", "missing.pdf", "img"}, 0, nullptr, nullptr, {}, {}},
+    // "-q": a document that cannot be opened leaves no trace but status 2.
+    {"ScrivletQuietMissingDocument", scrivlet, {"-q", "missing.pdf"}, 2, nullptr, nullptr, {}, {}},
+    {"PictornQuietMissingDocument", pictorn, {"-q", "missing.pdf", "img"}, 2, nullptr, nullptr, {}, {}},
     // Text extraction on hand-made fixtures (tests/data/text, made by
     // make_text_fixtures.py): the text file against its expected text.
     {"ScrivletLayout", scrivlet, {"@DATA@/text/layout.pdf", "out.txt"}, 0, nullptr, nullptr, {},
@@ -116,8 +116,8 @@ const ToolCase toolCases[] = {
     {"ScrivletUtf8Japanese", scrivlet, {"@DATA@/text/japanese.pdf", "out.txt"}, 0, nullptr,
      nullptr, {{"text/utf8.vellixrc", ".vellixrc"}}, {{"out.txt", "text/japanese-utf8.txt"}}},
     // Fonts with ToUnicode maps (make_unicode_fixtures.py): reportlab's
-    // TrueType subsets keep their Latin-1 conversion by code; Type 0 fonts
-    // of collection Adobe-Identity are read through their maps.
+    // TrueType subsets and Type 0 fonts of collection Adobe-Identity are read
+    // through their maps in every output encoding.
     {"ScrivletTrueTypeSubsetsLatin1", scrivlet, {"-q", "@DATA@/text/rl-ttf.pdf", "out.txt"}, 0,
      nullptr, nullptr, {}, {{"out.txt", "text/rl-ttf.txt"}}},
     {"ScrivletTrueTypeSubsetsAscii7", scrivlet,
@@ -126,6 +126,28 @@ const ToolCase toolCases[] = {
     {"ScrivletTrueTypeSubsetsUtf8", scrivlet, {"-q", "@DATA@/text/rl-ttf.pdf", "out.txt"}, 0,
      nullptr, nullptr, {{"text/utf8.vellixrc", ".vellixrc"}},
      {{"out.txt", "text/rl-ttf-utf8.txt"}}},
+    // Fonts that need no program (make_cjk_fixtures.py): a TrueType font
+    // whose only way to characters is its ToUnicode map, Chinese and Korean
+    // collections without maps, embedded CMaps.
+    {"ScrivletOfficeTrueTypeLatin1", scrivlet, {"-q", "@DATA@/text/office-ttf.pdf", "out.txt"}, 0,
+     nullptr, nullptr, {}, {{"out.txt", "text/office-ttf.txt"}}},
+    {"ScrivletOfficeTrueTypeAscii7", scrivlet,
+     {"-q", "-ascii7", "@DATA@/text/office-ttf.pdf", "out.txt"}, 0, nullptr, nullptr, {},
+     {{"out.txt", "text/office-ttf-ascii7.txt"}}},
+    {"ScrivletOfficeTrueTypeUtf8", scrivlet, {"-q", "@DATA@/text/office-ttf.pdf", "out.txt"}, 0,
+     nullptr, nullptr, {{"text/utf8.vellixrc", ".vellixrc"}},
+     {{"out.txt", "text/office-ttf-utf8.txt"}}},
+    {"ScrivletCJKCollectionsLatin1", scrivlet,
+     {"-q", "@DATA@/text/cjk-collections.pdf", "out.txt"}, 0, nullptr, nullptr, {},
+     {{"out.txt", "text/cjk-collections.txt"}}},
+    {"ScrivletCJKCollectionsUtf8", scrivlet,
+     {"-q", "@DATA@/text/cjk-collections.pdf", "out.txt"}, 0, nullptr, nullptr,
+     {{"text/utf8.vellixrc", ".vellixrc"}}, {{"out.txt", "text/cjk-collections-utf8.txt"}}},
+    {"ScrivletEmbeddedCMapLatin1", scrivlet, {"-q", "@DATA@/text/embedded-cmap.pdf", "out.txt"}, 0,
+     nullptr, nullptr, {}, {{"out.txt", "text/embedded-cmap.txt"}}},
+    {"ScrivletEmbeddedCMapUtf8", scrivlet, {"-q", "@DATA@/text/embedded-cmap.pdf", "out.txt"}, 0,
+     nullptr, nullptr, {{"text/utf8.vellixrc", ".vellixrc"}},
+     {{"out.txt", "text/embedded-cmap-utf8.txt"}}},
     {"ScrivletIdentityLatin1", scrivlet, {"@DATA@/text/identity-latin.pdf", "out.txt"}, 0,
      "text/identity-latin.err", nullptr, {}, {{"out.txt", "text/identity-latin.txt"}}},
     {"ScrivletIdentityAscii7", scrivlet,
@@ -210,9 +232,9 @@ const ToolCase toolCases[] = {
      {{"pic-000.jpg", "images/photo.jpg"}, {"pic-001.ppm", "images/indexed-in-form.ppm"}}},
     {"PictornNoImages", pictorn, {"@DATA@/text/pages.pdf", "img"}, 0, nullptr, nullptr, {}, {}},
     {"PictornCannotCreateImageFiles", pictorn, {"-l", "1", "@DATA@/images/images.pdf", "nodir/img"},
-     0, "images/cannot-create.err", nullptr, {}, {}},
+     3, "images/cannot-create.err", nullptr, {}, {}},
     {"PictornQuietCannotCreateImageFiles", pictorn,
-     {"-q", "-l", "1", "@DATA@/images/images.pdf", "nodir/img"}, 0, nullptr, nullptr, {}, {}},
+     {"-q", "-l", "1", "@DATA@/images/images.pdf", "nodir/img"}, 3, nullptr, nullptr, {}, {}},
     // A Separation image has one component per pixel: the inline image's
     // data is read exactly and the text after it is kept.
     {"PictornInlineSeparationImage", pictorn, {"@DATA@/images/separation.pdf", "img"}, 0, nullptr,
@@ -229,15 +251,16 @@ const ToolCase toolCases[] = {
      "xref/rl-report-objstm-linearized.err", nullptr, {}, {{"out.txt", "regression/rl-report.txt"}}},
     {"ScrivletTruncated", scrivlet, {"@DATA@/xref/truncated.pdf", "out.txt"}, 0,
      "xref/truncated.err", nullptr, {}, {{"out.txt", "regression/rl-report.txt"}}},
-    // Failures: a message, status 0, no text file.
+    // Failures: a message, status 2 (document) or 3 (text file), no text
+    // file.
     {"ScrivletCannotCreateTextFile", scrivlet,
-     {"@DATA@/text/pages.pdf", "/nonexistent-dir/out.txt"}, 0, "text/cannot-create.err", nullptr,
+     {"@DATA@/text/pages.pdf", "/nonexistent-dir/out.txt"}, 3, "text/cannot-create.err", nullptr,
      {}, {}},
-    {"ScrivletMissingDocument", scrivlet, {"missing.pdf"}, 0, "text/missing-document.err", nullptr,
+    {"ScrivletMissingDocument", scrivlet, {"missing.pdf"}, 2, "text/missing-document.err", nullptr,
      {}, {}},
-    {"ScrivletDamagedDocument", scrivlet, {"damaged.pdf"}, 0, "text/damaged.err", nullptr,
+    {"ScrivletDamagedDocument", scrivlet, {"damaged.pdf"}, 2, "text/damaged.err", nullptr,
      {{"text/damaged.pdf", "damaged.pdf"}}, {}},
-    {"ScrivletQuietDamagedDocument", scrivlet, {"-q", "damaged.pdf"}, 0, nullptr, nullptr,
+    {"ScrivletQuietDamagedDocument", scrivlet, {"-q", "damaged.pdf"}, 2, nullptr, nullptr,
      {{"text/damaged.pdf", "damaged.pdf"}}, {}},
     // Errors inside a page are reported; the rest of it and the next page
     // are still extracted.

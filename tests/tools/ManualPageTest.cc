@@ -80,7 +80,7 @@ TEST(ManualPage, EveryPageRendersWithoutWarnings) {
   if (groff.empty()) {
     GTEST_SKIP() << "groff is not installed: the manual pages were not rendered";
   }
-  for (const char *page : {"scrivlet.1", "pictorn.1", "vellixrc.5"}) {
+  for (const char *page : {"scrivlet.1", "pictorn.1", "vellix-convert.1", "vellixrc.5"}) {
     RunResult r = runProgram(groff, {"-man", "-ww", "-z", manPage(page)});
     EXPECT_EQ(r.exitStatus, 0) << page;
     EXPECT_EQ(r.err, "") << page;
@@ -119,10 +119,12 @@ TEST(Install, PutsProgramsAndManualPagesUnderDestdirAndPrefix) {
   std::set<std::string> files;
   listFiles(dest.path(), "", &files);
   std::set<std::string> expected = {
-      "/opt/vx/bin/scrivlet", "/opt/vx/bin/pictorn", "/opt/vx/share/man/man1/scrivlet.1",
-      "/opt/vx/share/man/man1/pictorn.1", "/opt/vx/share/man/man5/vellixrc.5"};
+      "/opt/vx/bin/scrivlet", "/opt/vx/bin/pictorn", "/opt/vx/bin/vellix-convert",
+      "/opt/vx/share/man/man1/scrivlet.1", "/opt/vx/share/man/man1/pictorn.1",
+      "/opt/vx/share/man/man1/vellix-convert.1", "/opt/vx/share/man/man5/vellixrc.5"};
   EXPECT_EQ(files, expected);
   EXPECT_EQ(access((dest.path() + "/opt/vx/bin/scrivlet").c_str(), X_OK), 0);
+  EXPECT_EQ(access((dest.path() + "/opt/vx/bin/vellix-convert").c_str(), X_OK), 0);
 }
 
 // A directory of links to every program on PATH except the hidden ones.

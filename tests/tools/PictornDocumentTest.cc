@@ -1,5 +1,5 @@
 // The image tool opens its document and clamps the page range. A document
-// that cannot be opened gives its messages and exit status 0; a document
+// that cannot be opened gives its messages and exit status 2; a document
 // without images writes no file.
 #include <gtest/gtest.h>
 
@@ -22,8 +22,8 @@ RunResult runPictorn(const TempDir &dir, const std::vector<std::string> &args) {
 TEST(PictornDocument, MissingDocument) {
   TempDir dir;
   RunResult r = runPictorn(dir, {"missing.pdf", "img"});
-  EXPECT_EQ(r.exitStatus, 0);
-  EXPECT_EQ(r.err, "Error: Couldn't open file 'missing.pdf'\n");
+  EXPECT_EQ(r.exitStatus, 2);
+  EXPECT_EQ(r.err, "Error: Couldn't open file 'missing.pdf': No such file or directory\n");
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(dir.list().empty());
 }
@@ -34,8 +34,10 @@ TEST(PictornDocument, UnreadableCatalog) {
   b.addObject(1, "<< /Type /Catalog >>");
   ASSERT_TRUE(b.writeTo(dir.file("in.pdf")));
   RunResult r = runPictorn(dir, {"in.pdf", "img"});
-  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.exitStatus, 2);
   EXPECT_EQ(r.err,
+            "Error: Top-level pages object is wrong type (null)\n"
+            "Error (0): PDF file is damaged - attempting to reconstruct xref table...\n"
             "Error: Top-level pages object is wrong type (null)\n"
             "Error: Couldn't read page catalog\n");
 }

@@ -1,7 +1,8 @@
 // Both tools stopped by a signal in the middle of a long document leave no
 // file behind: they make no temporary file at all (LZW data is decoded in
-// memory), so the default action of SIGINT, SIGTERM, SIGHUP and SIGPIPE
-// ends them with nothing to clean up.
+// memory, a document on standard input is read into memory), so the
+// default action of SIGINT, SIGTERM, SIGHUP and SIGPIPE ends them with
+// nothing to clean up.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -64,6 +65,7 @@ struct SignalCase {
   const char *name;
   const char *tool;
   int sig;
+  bool fromStdin = false;  // the document on standard input ("-")
 };
 
 void PrintTo(const SignalCase &c, std::ostream *os) { *os << c.name; }
@@ -73,6 +75,8 @@ const SignalCase signalCases[] = {
     {"ScrivletSighup", SCRIVLET_PATH, SIGHUP},   {"ScrivletSigpipe", SCRIVLET_PATH, SIGPIPE},
     {"PictornSigint", PICTORN_PATH, SIGINT},     {"PictornSigterm", PICTORN_PATH, SIGTERM},
     {"PictornSighup", PICTORN_PATH, SIGHUP},     {"PictornSigpipe", PICTORN_PATH, SIGPIPE},
+    {"ScrivletStdinSigterm", SCRIVLET_PATH, SIGTERM, true},
+    {"PictornStdinSigint", PICTORN_PATH, SIGINT, true},
 };
 
 class SignalTest : public testing::TestWithParam<SignalCase> {};
@@ -91,7 +95,10 @@ TEST_P(SignalTest, LeavesNoFileBehind) {
     setenv("TMPDIR", tmp.path().c_str(), 1);
     // The test runner may ignore some of these; the tools get the defaults.
     signal(c.sig, SIG_DFL);
-    execl(c.tool, c.tool, input.c_str(), output.c_str(), (char *)nullptr);
+    if (c.fromStdin && !freopen(input.c_str(), "rb", stdin)) {
+      _exit(126);
+    }
+    execl(c.tool, c.tool, c.fromStdin ? "-" : input.c_str(), output.c_str(), (char *)nullptr);
     _exit(127);
   }
   // Well into the content stream, then the signal.

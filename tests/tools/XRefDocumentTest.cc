@@ -76,13 +76,16 @@ const DocCase docCases[] = {
       "Error (66): unknown font tag 'F1'", "Error: No font in show",
       "Error: font resource is not a dictionary", "Error (166): unknown font tag 'F1'",
       "Error: No font in show"}},
+    // The catalog or page tree does not read through the table; the second
+    // reading after the rebuild fails again or finds them.
     {"HugeN", "xref/huge-n.pdf", nullptr, nullptr,
-     {"Error: Bad object stream 10", "Error: Catalog object is wrong type (null)",
+     {"Error: Bad object stream 10", "Error: Catalog object is wrong type (null)", damaged,
+      "Error: Bad object stream 10", "Error: Catalog object is wrong type (null)",
       "Error: Couldn't read page catalog"}},
-    {"ObjectStreamInsideAnother", "xref/objstm-in-objstm.pdf", nullptr, nullptr,
-     {"Error: Kid object (page 2) is wrong type (null)", "Error: Couldn't read page catalog"}},
-    {"ObjectStreamInsideItself", "xref/objstm-self.pdf", nullptr, nullptr,
-     {"Error: Catalog object is wrong type (null)", "Error: Couldn't read page catalog"}},
+    {"ObjectStreamInsideAnother", "xref/objstm-in-objstm.pdf", nullptr, twoPages,
+     {"Error: Kid object (page 2) is wrong type (null)", damaged}},
+    {"ObjectStreamInsideItself", "xref/objstm-self.pdf", nullptr, twoPages,
+     {"Error: Catalog object is wrong type (null)", damaged}},
     {"EncryptInTheStreamDictionary", "xref/encrypted-stream.pdf", nullptr, nullptr,
      {"Error: PDF file is encrypted and cannot be displayed",
       "Error: * Decryption support is currently not included in vellix",
@@ -107,7 +110,8 @@ TEST_P(XRefDocumentTest, Text) {
                            opts);
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.signal, 0);
-  EXPECT_EQ(r.exitStatus, 0);
+  // A document without text file could not be read.
+  EXPECT_EQ(r.exitStatus, c.golden || c.text ? 0 : 2);
   std::vector<std::string> errors;
   for (const std::string &line : splitLines(r.err)) {
     if (line.find("PDF version") == std::string::npos) {

@@ -139,4 +139,58 @@ TEST(Error, LongMessagesAreWrittenWhole) {
   EXPECT_EQ(cap.lines(), std::vector<std::string>{"Error (3): Unknown font '" + name + "' at 12"});
 }
 
+// The page limit lets errRepeatLimit lines through per page; the document
+// limit stops the text after errDocRepeatLimit lines however many pages
+// carry it, and a new document counts afresh.
+TEST(Error, IdenticalMessagesBeyondTheDocumentLimitAreSuppressed) {
+  ErrorCapture cap;
+  errorStartDocument();
+  const int pages = 2 * errDocRepeatLimit / errRepeatLimit;
+  for (int p = 0; p < pages; ++p) {
+    errorStartPage();
+    for (int i = 0; i < errRepeatLimit; ++i) {
+      error(i, "No font in show");
+    }
+    error(-1, "Page %d", p);
+  }
+  std::vector<std::string> lines = cap.lines();
+  std::vector<std::string> expected;
+  for (int p = 0; p < pages; ++p) {
+    for (int i = 0; p < errDocRepeatLimit / errRepeatLimit && i < errRepeatLimit; ++i) {
+      expected.push_back("Error (" + std::to_string(i) + "): No font in show");
+    }
+    if (p == errDocRepeatLimit / errRepeatLimit) {
+      expected.push_back("Error: Message 'No font in show' repeated 1000 times in this document; "
+                         "further ones are not reported");
+    }
+    expected.push_back("Error: Page " + std::to_string(p));
+  }
+  EXPECT_EQ(lines, expected);
+  errorStartDocument();
+  error(5, "No font in show");
+  EXPECT_EQ(cap.lines().back(), "Error (5): No font in show");
+}
+
+// After errRunLineLimit lines the rest are dropped, and errorFinish() says
+// how many in one line; the lines written are the first ones, in order.
+TEST(Error, MessagesBeyondTheRunLimitAreCountedNotWritten) {
+  ErrorCapture cap;
+  for (int i = 0; i < errRunLineLimit + 7; ++i) {
+    if (i % errRepeatLimit == 0) {
+      errorStartPage();
+    }
+    error(i, "Bad token %d", i);
+  }
+  errorFinish();
+  std::vector<std::string> lines = cap.lines();
+  ASSERT_EQ(lines.size(), (size_t)errRunLineLimit + 1);
+  EXPECT_EQ(lines[0], "Error (0): Bad token 0");
+  EXPECT_EQ(lines[errRunLineLimit - 1], "Error (99999): Bad token 99999");
+  EXPECT_EQ(lines.back(),
+            "Error: 7 more messages were not reported (a run writes at most 100000 lines)");
+  // Said once.
+  errorFinish();
+  EXPECT_EQ(cap.lines().size(), (size_t)errRunLineLimit + 1);
+}
+
 }  // namespace

@@ -119,58 +119,68 @@ struct FailCase {
 
 void PrintTo(const FailCase &c, std::ostream *os) { *os << c.name; }
 
+// A table that reads but gives no usable catalog or page tree is rebuilt by
+// scanning and read once more: the messages of the first attempt, the
+// rebuild's, those of the second attempt, and the document's.
+Lines retried(const Lines &attempt) {
+  Lines all = attempt;
+  all.push_back("PDF file is damaged - attempting to reconstruct xref table...");
+  all.insert(all.end(), attempt.begin(), attempt.end());
+  all.push_back("Couldn't read page catalog");
+  return all;
+}
+
 const FailCase failCases[] = {
     {"CatalogWithoutType",
      "<< /Pages 2 0 R >>",
      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
      "<< /Type /Page >>",
-     {"Catalog object is wrong type (dictionary)", "Couldn't read page catalog"}},
+     retried({"Catalog object is wrong type (dictionary)"})},
     {"CatalogNotADictionary",
      "[/Catalog]",
      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
      "<< /Type /Page >>",
-     {"Catalog object is wrong type (array)", "Couldn't read page catalog"}},
+     retried({"Catalog object is wrong type (array)"})},
     {"PagesMissingObject",
      "<< /Type /Catalog /Pages 9 0 R >>",
      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
      "<< /Type /Page >>",
-     {"Top-level pages object is wrong type (null)", "Couldn't read page catalog"}},
+     retried({"Top-level pages object is wrong type (null)"})},
     {"PagesWithoutType",
      "<< /Type /Catalog /Pages 2 0 R >>",
      "<< /Kids [3 0 R] /Count 1 >>",
      "<< /Type /Page >>",
-     {"Top-level pages object is wrong type (dictionary)", "Couldn't read page catalog"}},
+     retried({"Top-level pages object is wrong type (dictionary)"})},
     {"CountReal",
      "<< /Type /Catalog /Pages 2 0 R >>",
      "<< /Type /Pages /Kids [3 0 R] /Count 3.0 >>",
      "<< /Type /Page >>",
-     {"Page count in top-level pages object is wrong type (real)", "Couldn't read page catalog"}},
+     retried({"Page count in top-level pages object is wrong type (real)"})},
     {"KidsMissing",
      "<< /Type /Catalog /Pages 2 0 R >>",
      "<< /Type /Pages /Count 1 >>",
      "<< /Type /Page >>",
-     {"Kids object (page 1) is wrong type (null)", "Couldn't read page catalog"}},
+     retried({"Kids object (page 1) is wrong type (null)"})},
     {"PageWithoutTypeIsANode",
      "<< /Type /Catalog /Pages 2 0 R >>",
      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
      "<< /MediaBox [0 0 1 1] >>",
-     {"Kids object (page 1) is wrong type (null)", "Couldn't read page catalog"}},
+     retried({"Kids object (page 1) is wrong type (null)"})},
     {"KidInteger",
      "<< /Type /Catalog /Pages 2 0 R >>",
      "<< /Type /Pages /Kids [3 0 R 5] /Count 2 >>",
      "<< /Type /Page >>",
-     {"Kid object (page 2) is wrong type (integer)", "Couldn't read page catalog"}},
+     retried({"Kid object (page 2) is wrong type (integer)"})},
     {"ContentsName",
      "<< /Type /Catalog /Pages 2 0 R >>",
      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
      "<< /Type /Page /Contents /C >>",
-     {"Page contents object (page 1) is wrong type (name)", "Couldn't read page catalog"}},
+     retried({"Page contents object (page 1) is wrong type (name)"})},
     {"AnnotsDictionary",
      "<< /Type /Catalog /Pages 2 0 R >>",
      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
      "<< /Type /Page /Annots << >> >>",
-     {"Page annotations object (page 1) is wrong type (dictionary)",
-      "Couldn't read page catalog"}},
+     retried({"Page annotations object (page 1) is wrong type (dictionary)"})},
 };
 
 class CatalogFailTest : public testing::TestWithParam<FailCase> {};
@@ -186,9 +196,12 @@ TEST_P(CatalogFailTest, Reports) {
       c.catalog));
   EXPECT_FALSE(d.doc->isOk());
   EXPECT_EQ(errs.messages(), c.errors);
-  // Every message of the catalog comes without a position.
+  // Every message of the catalog comes without a position (the rebuild's
+  // at position 0).
   for (const std::string &line : errs.lines()) {
-    EXPECT_EQ(line.compare(0, 7, "Error: "), 0) << line;
+    if (line.find("damaged") == std::string::npos) {
+      EXPECT_EQ(line.compare(0, 7, "Error: "), 0) << line;
+    }
   }
 }
 
@@ -345,8 +358,7 @@ TEST(Catalog, FailureKeepsThePagesReadSoFar) {
     b.addObject(5, page("/Contents 7"));
   }));
   EXPECT_FALSE(d.doc->isOk());
-  EXPECT_EQ(errs.messages(), (Lines{"Page contents object (page 2) is wrong type (integer)",
-                                   "Couldn't read page catalog"}));
+  EXPECT_EQ(errs.messages(), retried({"Page contents object (page 2) is wrong type (integer)"}));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Opening a document: the three tries at the file name, the three messages
-// of the opening, the page display range and the release of the global
-// cross-reference table.
+// of the opening, the second reading after a rebuild, the page display range
+// and the release of the global cross-reference table.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -69,8 +69,8 @@ TEST_P(PDFDocCaseTest, Opens) {
     EXPECT_TRUE(errs.lines().empty());
     EXPECT_EQ(doc.getNumPages(), 2);
   } else {
-    EXPECT_EQ(errs.lines(),
-              Lines{std::string("Error: Couldn't open file '") + GetParam().given + "'"});
+    EXPECT_EQ(errs.lines(), Lines{std::string("Error: Couldn't open file '") + GetParam().given +
+                                  "': No such file or directory"});
   }
 }
 
@@ -81,7 +81,17 @@ TEST(PDFDoc, MissingFileOneMessage) {
   ErrorCapture errs;
   PDFDoc doc(new GString("/nonexistent-dir/Missing.pdf"));
   EXPECT_FALSE(doc.isOk());
-  EXPECT_EQ(errs.lines(), Lines{"Error: Couldn't open file '/nonexistent-dir/Missing.pdf'"});
+  EXPECT_EQ(errs.lines(), Lines{"Error: Couldn't open file '/nonexistent-dir/Missing.pdf': "
+                                "No such file or directory"});
+}
+
+TEST(PDFDoc, DirectoryRefusedAtOpening) {
+  TempDir dir;
+  ErrorCapture errs;
+  xref = nullptr;
+  PDFDoc doc(new GString(dir.path().c_str()));
+  EXPECT_FALSE(doc.isOk());
+  EXPECT_EQ(errs.lines(), Lines{"Error: Couldn't open file '" + dir.path() + "': Is a directory"});
 }
 
 TEST(PDFDoc, EncryptedRefused) {
@@ -108,8 +118,79 @@ TEST(PDFDoc, NoPageTree) {
   xref = nullptr;
   PDFDoc doc(new GString(file.c_str()));
   EXPECT_FALSE(doc.isOk());
-  EXPECT_EQ(errs.lines(), (Lines{"Error: Top-level pages object is wrong type (null)",
-                                 "Error: Couldn't read page catalog"}));
+  // Read once through the table and once more after the rebuild.
+  EXPECT_EQ(errs.lines(),
+            (Lines{"Error: Top-level pages object is wrong type (null)",
+                   "Error (0): PDF file is damaged - attempting to reconstruct xref table...",
+                   "Error: Top-level pages object is wrong type (null)",
+                   "Error: Couldn't read page catalog"}));
+}
+
+// Tables that parse but point to the wrong objects: the catalog or the page
+// tree does not read through them, the rebuild by scanning finds it.
+struct WrongTableCase {
+  const char *name;
+  int num;  // the object whose entry points to object 3 (the font) instead
+  const char *firstAttempt;
+};
+
+const WrongTableCase wrongTableCases[] = {
+    {"Catalog", 1, "Catalog object is wrong type (null)"},
+    {"PageTreeRoot", 2, "Top-level pages object is wrong type (null)"},
+    {"Page", 6, "Kid object (page 2) is wrong type (null)"},
+};
+
+class PDFDocWrongTableTest : public testing::TestWithParam<WrongTableCase> {};
+
+TEST_P(PDFDocWrongTableTest, ReadAfterRebuild) {
+  PdfBuilder b = PdfBuilder::simpleDocument({"0 0 m 1 1 l S", "0 0 m 2 2 l S"});
+  b.build();
+  b.setOffset(GetParam().num, b.offsetOf(3));
+  TempFile file(b.build());
+  ErrorCapture errs;
+  xref = nullptr;
+  PDFDoc doc(new GString(file.c_str()));
+  ASSERT_TRUE(doc.isOk());
+  EXPECT_EQ(errs.lines(),
+            (Lines{std::string("Error: ") + GetParam().firstAttempt,
+                   "Error (0): PDF file is damaged - attempting to reconstruct xref table..."}));
+  RecordingOutputDev dev;
+  doc.displayPages(&dev, 1, doc.getNumPages(), 72, 0);
+  EXPECT_EQ(dev.named("stroke"), (Lines{"stroke 0,0 1,1", "stroke 0,0 2,2"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PDFDocWrongTableTest, testing::ValuesIn(wrongTableCases),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+// A trailer whose Root names another object: the rebuild takes the catalog
+// found by its type.
+TEST(PDFDoc, RootNamingAnotherObjectReadAfterRebuild) {
+  PdfBuilder b = PdfBuilder::simpleDocument({"0 0 m 1 1 l S"});
+  b.setRoot(3);
+  TempFile file(b.build());
+  ErrorCapture errs;
+  xref = nullptr;
+  PDFDoc doc(new GString(file.c_str()));
+  ASSERT_TRUE(doc.isOk());
+  EXPECT_EQ(errs.lines(),
+            (Lines{"Error: Catalog object is wrong type (dictionary)",
+                   "Error (0): PDF file is damaged - attempting to reconstruct xref table..."}));
+  EXPECT_EQ(doc.getNumPages(), 1);
+}
+
+// A document that was rebuilt already is not scanned a second time.
+TEST(PDFDoc, RebuiltTableIsNotRebuiltAgain) {
+  PdfBuilder b;
+  b.addObject(1, "<< /Type /Catalog >>").setStartxref(0);
+  TempFile file(b.build());
+  ErrorCapture errs;
+  xref = nullptr;
+  PDFDoc doc(new GString(file.c_str()));
+  EXPECT_FALSE(doc.isOk());
+  EXPECT_EQ(errs.lines(),
+            (Lines{"Error (0): PDF file is damaged - attempting to reconstruct xref table...",
+                   "Error: Top-level pages object is wrong type (null)",
+                   "Error: Couldn't read page catalog"}));
 }
 
 TEST(PDFDoc, NotAPdfFile) {
