@@ -427,9 +427,11 @@ def make_cases(scale):
         return p.build()
     case("lzw-hundred-content-streams", hundred_streams, True)
     one_byte_lzw = pack_codes([(256, 9), (65, 9), (257, 9)])
+    # pictorn writes each of the million images to a file of its own: the
+    # linear work of a million file creations.
     case("lzw-million-inline-images", lambda: one_page(zlib.compress(
         (b"BI /W 1 /H 1 /BPC 8 /CS /G /F /LZW ID " + one_byte_lzw + b" EI\n") * (1000000 // scale), 9),
-        content_entries="/Filter /FlateDecode"))
+        content_entries="/Filter /FlateDecode"), True)
     case("lzw-early-change-overflow", lambda: one_page(b"/Im Do", resources="<< /XObject << /Im 6 0 R >> >>", extra={
         6: (img + " /Filter /LZWDecode /DecodeParms << /EarlyChange 2147483390 >>", one_byte_lzw)}))
 
