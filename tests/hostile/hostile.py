@@ -10,7 +10,9 @@ into a temporary directory). Every run must exit with status 0 (2 for a
 document that cannot be read at all) and no signal,
 keep its peak memory at or under 1 GiB, finish within 10 s (60 s for the
 linear work of the gigabyte bombs), write at most 1 MiB of messages and at
-most 64 MiB of image files beyond the sizes that the images declare.
+most 64 MiB of image and temporary files (TMPDIR is an empty folder of its
+own, which must be empty again at the end) beyond the sizes that the
+images declare.
 --quick makes the bombs 16 times smaller (for CI).
 Prints one table row per document and tool; the exit status is 1 when any
 limit is broken. Needs only Python's standard library."""
@@ -465,19 +467,27 @@ def peak_rss(pid):
     return 0
 
 
-def run(cmd, timeout):
-    """Runs cmd; returns (status, signal, seconds, peak RSS bytes, stderr bytes, timed out).
+def run(cmd, timeout, tmpdir):
+    """Runs cmd with TMPDIR on the empty folder tmpdir; returns (status,
+    signal, seconds, peak RSS bytes, stderr bytes, timed out, peak bytes in
+    tmpdir).
 
-    The peak is read from /proc while the child runs (ru_maxrss would count
-    the memory of this process, from which the child is forked)."""
+    The peaks are read while the child runs (ru_maxrss would count the
+    memory of this process, from which the child is forked)."""
     errf = tempfile.TemporaryFile()
     start = time.monotonic()
-    proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=errf, start_new_session=True)
+    env = dict(os.environ, TMPDIR=tmpdir)
+    proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=errf, start_new_session=True, env=env)
     timed_out = False
     deadline = start + timeout
     rss = 0
+    tmp = 0
+    polls = 0
     while True:
         rss = max(rss, peak_rss(proc.pid))
+        polls += 1
+        if polls % 4 == 0:
+            tmp = max(tmp, dir_size(tmpdir))
         pid, status, _ = os.wait4(proc.pid, os.WNOHANG)
         if pid:
             break
@@ -493,14 +503,18 @@ def run(cmd, timeout):
     errf.close()
     sig = os.WTERMSIG(status) if os.WIFSIGNALED(status) else 0
     code = os.WEXITSTATUS(status) if os.WIFEXITED(status) else -1
-    return code, sig, secs, rss, errlen, timed_out
+    return code, sig, secs, rss, errlen, timed_out, tmp
 
 
 def dir_size(d):
+    """Bytes of the files under d (files that vanish meanwhile count 0)."""
     total = 0
     for root, _, files in os.walk(d):
         for f in files:
-            total += os.path.getsize(os.path.join(root, f))
+            try:
+                total += os.path.getsize(os.path.join(root, f))
+            except OSError:
+                pass
     return total
 
 
@@ -519,8 +533,8 @@ def main():
     failed = 0
     work = tempfile.mkdtemp(prefix="hostile-")
     try:
-        print("%-26s %-8s %9s %7s %9s %9s %9s  %s" % ("document", "tool", "size", "secs", "peak MiB",
-                                                      "stderr", "output", "result"))
+        print("%-26s %-8s %9s %7s %9s %9s %10s %10s  %s" % ("document", "tool", "size", "secs", "peak MiB",
+                                                             "stderr", "output", "temp", "result"))
         for name, make, slow, declared in make_cases(scale):
             if only and name != only:
                 continue
@@ -536,10 +550,16 @@ def main():
                     cmd = [scrivlet, path, "/dev/null"]
                 else:
                     cmd = [pictorn, path, os.path.join(outdir, "img")]
-                code, sig, secs, rss, errlen, timed_out = run(cmd, limit)
+                tmpdir = os.path.join(work, "tmp")
+                os.makedirs(tmpdir, exist_ok=True)
+                code, sig, secs, rss, errlen, timed_out, tmp = run(cmd, limit, tmpdir)
                 out = dir_size(outdir)
+                left = os.listdir(tmpdir)
                 shutil.rmtree(outdir)
+                shutil.rmtree(tmpdir)
                 problems = []
+                if left:
+                    problems.append("temporary files left")
                 if timed_out:
                     problems.append("over %d s" % limit)
                 if sig:
@@ -550,11 +570,11 @@ def main():
                     problems.append("memory")
                 if errlen > MiB:
                     problems.append("messages")
-                if out > 64 * MiB + declared:
-                    problems.append("output")
+                if out + tmp > 64 * MiB + declared:
+                    problems.append("disk")
                 failed += bool(problems)
-                print("%-26s %-8s %9d %7.2f %9.1f %9d %9d  %s" % (
-                    name, tool, len(data), secs, rss / MiB, errlen, out,
+                print("%-26s %-8s %9d %7.2f %9.1f %9d %10d %10d  %s" % (
+                    name, tool, len(data), secs, rss / MiB, errlen, out, tmp,
                     "FAIL: " + ", ".join(problems) if problems else "ok"), flush=True)
             os.remove(path)
             del data
