@@ -99,7 +99,8 @@ int main(int argc, char *argv[]) {
       textEncoding = textEncodingASCII7;
     }
 
-    textOut = new TextOutputDev(textFileName->getCString(), textEncoding, rawOrder);
+    textOut = new TextOutputDev(textFileName->getCString(), textEncoding, rawOrder,
+                                textLayout);
     if (textOut->isOk()) {
       // After a failed write no page is interpreted for nothing.
       for (int pg = firstPage; pg <= lastPage && !textOut->writeFailed(); ++pg) {

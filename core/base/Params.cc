@@ -16,6 +16,9 @@ int fontPathSize = 0;
 
 TextEncoding textEncoding = textEncodingLatin1;
 
+GBool drawAnnotations = gFalse;
+TextLayout textLayout = textLayoutPhysical;
+
 DevFontMapEntry *devFontMap = nullptr;
 int devFontMapLen = 0;
 int devFontMapSize = 0;
@@ -72,6 +75,17 @@ static void parseLine(char *line) {
     } else if (!strcmp(encName, "ASCII7")) {
       textEncoding = textEncodingASCII7;
     }
+  } else if (!strcmp(p1, "textLayout")) {
+    // An unknown layout name is as silent as an unknown keyword.
+    char *layoutName = strtok(nullptr, delims);
+    if (!layoutName) {
+      return;
+    }
+    if (!strcmp(layoutName, "physical")) {
+      textLayout = textLayoutPhysical;
+    } else if (!strcmp(layoutName, "reading")) {
+      textLayout = textLayoutReading;
+    }
   } else if (!strcmp(p1, "fontmap")) {
     char *pdfName = strtok(nullptr, delims);
     if (!pdfName) {
@@ -95,11 +109,21 @@ static void parseLine(char *line) {
     if (*rest) {
       addDevFontMap(pdfName, rest);
     }
+  } else if (!strcmp(p1, "drawAnnotations")) {
+    // Any other word, or none, is as silent as an unknown keyword.
+    char *value = strtok(nullptr, delims);
+    if (value && !strcmp(value, "yes")) {
+      drawAnnotations = gTrue;
+    } else if (value && !strcmp(value, "no")) {
+      drawAnnotations = gFalse;
+    }
   }
 }
 
 void initParams(const char *userConfigFile) {
   textEncoding = textEncodingLatin1;
+  drawAnnotations = gFalse;
+  textLayout = textLayoutPhysical;
   fontPathSize = paramsGrowStep;
   fontPathLen = 0;
   fontPath = (char **)gmalloc(fontPathSize * (int)sizeof(char *));
@@ -144,4 +168,6 @@ void freeParams() {
   }
   devFontMapLen = devFontMapSize = 0;
   textEncoding = textEncodingLatin1;
+  drawAnnotations = gFalse;
+  textLayout = textLayoutPhysical;
 }

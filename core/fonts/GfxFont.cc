@@ -842,7 +842,7 @@ static const CIDCollection cidCollections[] = {
 };
 
 void GfxFont::getType0EncAndWidths(Dict *fontDict) {
-  Object descendants, desc, sysInfo, registry, ordering, encObj;
+  ScopedObject descendants, desc, sysInfo, registry, ordering, encObj;
   GBool ok = gFalse;
   const CIDCollection *coll = nullptr;
 
@@ -938,12 +938,6 @@ void GfxFont::getType0EncAndWidths(Dict *fontDict) {
   ok = gTrue;
 
 done:
-  encObj.free();
-  ordering.free();
-  registry.free();
-  sysInfo.free();
-  desc.free();
-  descendants.free();
   if (!ok) {
     // A simple font without names: widths only from a /Widths array.
     is16 = gFalse;
@@ -1022,6 +1016,24 @@ double GfxFont::getOriginY16(int cid) const {
 // GfxFontDict
 //------------------------------------------------------------------------
 
+// The /Type entry is required for font dictionaries, but producers leave it
+// out and readers accept its absence; only one that says otherwise is
+// refused.
+static GBool isFontDict(Object *obj) {
+  if (!obj->isDict()) {
+    return gFalse;
+  }
+  Object type;
+  GBool ok = obj->dictLookup("Type", &type)->isNull() || type.isName("Font");
+  type.free();
+  return ok;
+}
+
+// The id of the next font written directly in a resource dictionary: object
+// number -1, which no reference has, and a generation of its own for each
+// such font (from 0 up to the largest int, then again from 0).
+static int lastDirectFontGen = -1;
+
 GfxFontDict::GfxFontDict(Dict *fontDict, GfxFontCache *cache) {
   Object obj1, obj2;
   numFonts = fontDict->getLength();
@@ -1032,11 +1044,17 @@ GfxFontDict::GfxFontDict(Dict *fontDict, GfxFontCache *cache) {
     const long errCountBefore = errCount;
     if (cached) {
       fonts[i] = new GfxFont(cached, fontDict->getKey(i));
-    } else if (obj1.isRef() && obj1.fetch(&obj2)->isDict("Font")) {
+    } else if (obj1.isRef() && isFontDict(obj1.fetch(&obj2))) {
       fonts[i] = new GfxFont(fontDict->getKey(i), obj1.getRef(), obj2.getDict(), cache);
       if (cache && errCount == errCountBefore) {
         cache->addFont(obj1.getRef(), fonts[i]);
       }
+    } else if (isFontDict(&obj1)) {
+      // A direct font has no reference to be kept under in the document's
+      // cache: it is built for each resource dictionary that holds it.
+      lastDirectFontGen = lastDirectFontGen == INT_MAX ? 0 : lastDirectFontGen + 1;
+      Ref directID = {-1, lastDirectFontGen};
+      fonts[i] = new GfxFont(fontDict->getKey(i), directID, obj1.getDict(), cache);
     } else {
       error(-1, "font resource is not a dictionary");
       fonts[i] = nullptr;

@@ -304,10 +304,13 @@ private:
 
 class GfxFontDict {
 public:
-  // One font per entry of a /Font resource dictionary, in order; an entry
-  // that is not a reference to a /Type /Font dictionary is reported and
-  // stays null. cache (may be null) is the open document's: fonts built
-  // before are copied from it, and new ones kept there.
+  // One font per entry of a /Font resource dictionary, in order. An entry
+  // is a font when it is a dictionary, or a reference to one, whose /Type
+  // is /Font or absent; any other entry is reported and stays null. cache
+  // (may be null) is the open document's: fonts built before are copied
+  // from it, and new ones kept there. A font written directly in fontDict
+  // gets an id of object number -1 (no reference has it) and is not kept in
+  // the cache.
   explicit GfxFontDict(Dict *fontDict, GfxFontCache *cache = nullptr);
   ~GfxFontDict();
   GfxFontDict(const GfxFontDict &) = delete;
