@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 static void outOfMemory() {
   fputs("Out of memory\n", stderr);
   exit(1);
 }
+
+void setOutOfMemoryHandler() { std::set_new_handler(outOfMemory); }
 
 void *gmalloc(int size) {
   if (size < 0) {

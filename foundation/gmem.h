@@ -22,4 +22,9 @@ void gfree(void *p);
 // A gmalloc'ed copy of the zero-terminated string s. The caller frees it.
 char *copyString(const char *s);
 
+// Makes a failing operator new end the process as gmalloc does ("Out of
+// memory", status 1) instead of throwing std::bad_alloc, which nothing
+// catches (the process would abort). The tools call it first thing.
+void setOutOfMemoryHandler();
+
 #endif

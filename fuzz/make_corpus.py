@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Writes the seed corpus of the fuzz targets into fuzz/corpus/<target>/.
 
-Documents are the small hand-made fixtures of tests/data and the sample;
+Documents are the small hand-made fixtures of tests/data, the sample and
+real-world documents (the regression documents, fuzz/real);
 decoder seeds are made here (zlib for Flate, PIL for a small JPEG, an LZW
 encoder of our own). Run from anywhere with /usr/bin/python3."""
 import base64
@@ -67,7 +68,13 @@ def main():
     docs = [os.path.join(ROOT, "samples", "sample.pdf")]
     textdir = os.path.join(ROOT, "tests", "data", "text")
     docs += [os.path.join(textdir, n) for n in sorted(os.listdir(textdir)) if n.endswith(".pdf")]
-    docs.append(os.path.join(ROOT, "tests", "data", "regression", "rl-a85-flate.pdf"))
+    # Real-world documents: the regression documents of ghostscript and
+    # reportlab, and those of fuzz/real (made by its make_real.sh).
+    regdir = os.path.join(ROOT, "tests", "data", "regression")
+    docs += [os.path.join(regdir, n) for n in sorted(os.listdir(regdir))
+             if n.endswith(".pdf") and os.path.getsize(os.path.join(regdir, n)) < 65536]
+    realdir = os.path.join(HERE, "real")
+    docs += [os.path.join(realdir, n) for n in sorted(os.listdir(realdir)) if n.endswith(".pdf")]
     # Annotations with appearances: filled form fields, free text, a stamp.
     docs += [os.path.join(ROOT, "tests", "data", "annots", n) for n in ("annots.pdf", "form.pdf")]
     imgdir = os.path.join(ROOT, "tests", "data", "images")

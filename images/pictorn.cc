@@ -16,6 +16,7 @@
 #include "PDFDoc.h"
 #include "Params.h"
 #include "XRef.h"
+#include "gmem.h"
 #include "parseargs.h"
 
 static int firstPage = 1;
@@ -35,6 +36,7 @@ static ArgSpec argDesc[] = {
 static const char *versionString = "0.90";
 
 int main(int argc, char *argv[]) {
+  setOutOfMemoryHandler();
   // "--help" and "--version" as most programs know them; the listing names
   // only the table's options.
   for (int i = 1; i < argc && strcmp(argv[i], "--"); ++i) {

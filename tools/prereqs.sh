@@ -2,15 +2,19 @@
 # Checks what building (and, with --tests, testing) needs and installs what is
 # missing with the system's package manager. Nothing is installed when all is
 # present, and nothing is fetched from anywhere but the system's own packages.
-#   tools/prereqs.sh [--tests] [--dry-run]
-# --dry-run prints the packages that would be installed and changes nothing.
+#   tools/prereqs.sh [--tests] [--fuzz] [--dry-run]
+# --fuzz adds clang 14 with its sanitizer and libFuzzer libraries (for CI's
+# sanitizer build and fuzz targets). --dry-run prints the packages that
+# would be installed and changes nothing.
 set -u
 
 tests=0
+fuzz=0
 dry=0
 for arg in "$@"; do
   case "$arg" in
     --tests) tests=1 ;;
+    --fuzz) fuzz=1 ;;
     --dry-run) dry=1 ;;
     *) echo "prereqs.sh: unknown argument '$arg'" >&2; exit 2 ;;
   esac
@@ -52,6 +56,13 @@ if [ $tests -eq 1 ]; then
   # The collection converter's test runs its jobs through GNU parallel
   # (moreutils has another program of that name).
   parallel --version 2>/dev/null | grep -q 'GNU parallel' || need parallel "GNU parallel"
+fi
+
+# libFuzzer's library is packaged apart from the compiler.
+if [ $fuzz -eq 1 ]; then
+  command -v clang++-14 >/dev/null 2>&1 || need clang-14 "clang 14"
+  ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
+    need libclang-rt-14-dev "clang 14's libFuzzer"
 fi
 
 [ -n "$missing" ] || exit 0

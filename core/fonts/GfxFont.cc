@@ -79,7 +79,8 @@ static ToUnicodeMap *readToUnicode(Dict *fontDict, GfxFontCache *documentCache) 
   }
   if (obj1.fetch(&obj2)->isStream()) {
     const long errCountBefore = errCount;
-    map = ToUnicodeMap::parse(obj2.getStream());
+    map = ToUnicodeMap::parse(obj2.getStream(),
+                              documentCache ? documentCache->getToUnicodeBudget() : nullptr);
     if (cache && errCount == errCountBefore) {
       cache->addToUnicode(obj1.getRef(), map);
     }
@@ -1125,6 +1126,16 @@ void GfxFontCache::addFont(Ref ref, const GfxFont *font) {
   if ((int)fonts.size() >= maxFonts || fonts.count(key)) {
     return;
   }
+  // A kept font would keep its ToUnicode map too: only with a kept map.
+  if (const ToUnicodeMap *map = font->getToUnicode()) {
+    bool kept = false;
+    for (const auto &m : toUnicodeMaps) {
+      kept = kept || m.second == map;
+    }
+    if (!kept) {
+      return;
+    }
+  }
   fonts[key] = new GfxFont(font, font->getTag()->getCString());
 }
 
@@ -1153,9 +1164,12 @@ ToUnicodeMap *GfxFontCache::findToUnicode(Ref ref) const {
 
 void GfxFontCache::addToUnicode(Ref ref, ToUnicodeMap *map) {
   Key key{ref.num, ref.gen, formatUnknown};
-  if ((int)toUnicodeMaps.size() >= maxToUnicodeMaps || toUnicodeMaps.count(key)) {
+  long long bytes = map->getMemSize();
+  if ((int)toUnicodeMaps.size() >= maxToUnicodeMaps || toUnicodeMaps.count(key) ||
+      toUnicodeBytes + bytes > keptToUnicodeBytes) {
     return;
   }
   map->incRefCnt();
   toUnicodeMaps[key] = map;
+  toUnicodeBytes += bytes;
 }

@@ -7,11 +7,13 @@
 #ifndef GFXFONT_H
 #define GFXFONT_H
 
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 
 #include "FontEncoding.h"
 #include "Object.h"
+#include "ToUnicodeMap.h"
 #include "gtypes.h"
 
 class CMap;
@@ -355,6 +357,12 @@ public:
   // At most this many ToUnicode maps are kept per document (the others are
   // read again for every page); a document rarely has more fonts than that.
   static constexpr int maxToUnicodeMaps = 128;
+  // The ToUnicode maps of a document hold at most this many bytes at once:
+  // a map of a million codes that no range can join takes about 28 MiB, and
+  // a page may use hundreds of fonts. The kept maps hold at most half of it
+  // (later maps are read for every page that uses them).
+  static constexpr long long toUnicodeBudgetBytes = 256LL << 20;
+  static constexpr long long keptToUnicodeBytes = toUnicodeBudgetBytes / 2;
 
   // What an embedded program gave; either may be null.
   struct Program {
@@ -362,7 +370,7 @@ public:
     FontEncoding *encoding;
   };
 
-  GfxFontCache() {}
+  GfxFontCache() : toUnicodeBudget(std::make_shared<ToUnicodeBudget>(toUnicodeBudgetBytes)) {}
   ~GfxFontCache();
   GfxFontCache(const GfxFontCache &) = delete;
   GfxFontCache &operator=(const GfxFontCache &) = delete;
@@ -382,8 +390,10 @@ public:
   // null.
   ToUnicodeMap *findToUnicode(Ref ref) const;
   // Keeps a reference to map, read from ref; nothing once maxToUnicodeMaps
-  // are kept.
+  // are kept or the kept maps would hold more than keptToUnicodeBytes.
   void addToUnicode(Ref ref, ToUnicodeMap *map);
+  // The budget from which every ToUnicode map of the document is read.
+  const std::shared_ptr<ToUnicodeBudget> &getToUnicodeBudget() const { return toUnicodeBudget; }
 
 private:
   struct Key {
@@ -401,6 +411,8 @@ private:
   std::unordered_map<Key, GfxFont *, KeyHash> fonts;      // owned
   std::unordered_map<Key, Program, KeyHash> programs;     // owned
   std::unordered_map<Key, ToUnicodeMap *, KeyHash> toUnicodeMaps;  // a reference each
+  long long toUnicodeBytes = 0;                                     // held by the kept maps
+  std::shared_ptr<ToUnicodeBudget> toUnicodeBudget;
 };
 
 #endif

@@ -333,10 +333,6 @@ void ToUnicodeParser::codeSpaceBlock() {
 }
 
 GBool ToUnicodeParser::addRange(Guint first, Guint last, const std::string &value, Problem p) {
-  if ((int)map->ranges.size() >= maxMapEntries) {
-    report(probTooMany);
-    return gFalse;
-  }
   // UTF-16BE, surrogate pairs joined; a lone surrogate or odd byte makes
   // the value unusable.
   Guint cps[maxUnicodeLen];
@@ -370,12 +366,39 @@ GBool ToUnicodeParser::addRange(Guint first, Guint last, const std::string &valu
     }
     cps[n++] = u;
   }
+  // A value that follows on from the previous definition's, code for code
+  // (incrementing), or repeats it (one code at a time), widens that range:
+  // no other definition came between them.
+  if (!map->ranges.empty()) {
+    ToUnicodeMap::Range &prev = map->ranges.back();
+    if (prev.len == n && (unsigned long long)prev.last + 1 == first &&
+        std::equal(cps, cps + n - 1, map->pool.begin() + prev.pool)) {
+      Guint prevLast = map->pool[prev.pool + n - 1];
+      if (prev.inc && (unsigned long long)prevLast + (first - prev.base) == cps[n - 1]) {
+        prev.last = last;
+        return gTrue;
+      }
+      if ((!prev.inc || prev.first == prev.last) && first == last && prevLast == cps[n - 1]) {
+        prev.inc = false;
+        prev.last = last;
+        return gTrue;
+      }
+    }
+  }
+  if ((int)map->ranges.size() >= maxMapEntries) {
+    report(probTooMany);
+    return gFalse;
+  }
+  if (!map->charge((long long)sizeof(ToUnicodeMap::Range) + n * (long long)sizeof(Guint))) {
+    return gFalse;
+  }
   ToUnicodeMap::Range r;
   r.first = first;
   r.last = last;
   r.base = first;
   r.pool = (Guint)map->pool.size();
-  r.len = n;
+  r.len = (unsigned char)n;
+  r.inc = true;
   r.order = (int)map->ranges.size();
   map->pool.insert(map->pool.end(), cps, cps + n);
   map->ranges.push_back(r);
@@ -486,15 +509,25 @@ void ToUnicodeParser::run() {
 //------------------------------------------------------------------------
 // ToUnicodeMap
 
-ToUnicodeMap *ToUnicodeMap::parse(const char *data, int len) {
+ToUnicodeMap *ToUnicodeMap::parse(const char *data, int len,
+                                   const std::shared_ptr<ToUnicodeBudget> &budget) {
   ToUnicodeMap *map = new ToUnicodeMap();
+  map->budget = budget;
   ToUnicodeParser parser(data, len, map);
   parser.run();
   map->finish();
+  // The budget holds what the map keeps, now that it is complete.
+  map->ranges.shrink_to_fit();
+  map->pool.shrink_to_fit();
+  if (map->budget) {
+    long long size = map->getMemSize();
+    map->budget->bytesLeft += map->charged - size;
+    map->charged = size;
+  }
   return map;
 }
 
-ToUnicodeMap *ToUnicodeMap::parse(Stream *str) {
+ToUnicodeMap *ToUnicodeMap::parse(Stream *str, const std::shared_ptr<ToUnicodeBudget> &budget) {
   std::string buf;
   str->reset();
   int c;
@@ -509,7 +542,36 @@ ToUnicodeMap *ToUnicodeMap::parse(Stream *str) {
   if (tooLarge) {
     error(-1, "%s", problemMessages[probTooLarge]);
   }
-  return parse(buf.data(), (int)buf.size());
+  return parse(buf.data(), (int)buf.size(), budget);
+}
+
+ToUnicodeMap::~ToUnicodeMap() {
+  if (budget) {
+    budget->bytesLeft += charged;
+  }
+}
+
+long long ToUnicodeMap::getMemSize() const {
+  return (long long)sizeof(*this) + (long long)ranges.capacity() * (long long)sizeof(Range) +
+         (long long)pool.capacity() * (long long)sizeof(Guint) +
+         (long long)codeSpaces.capacity() * (long long)sizeof(CodeSpace);
+}
+
+GBool ToUnicodeMap::charge(long long bytes) {
+  if (!budget) {
+    return gTrue;
+  }
+  if (budget->bytesLeft < bytes) {
+    if (!budget->reported) {
+      budget->reported = gTrue;
+      error(-1, "ToUnicode maps take more than %lld MiB; the rest of their entries is dropped",
+            budget->limit >> 20);
+    }
+    return gFalse;
+  }
+  budget->bytesLeft -= bytes;
+  charged += bytes;
+  return gTrue;
 }
 
 void ToUnicodeMap::decRefCnt() {
@@ -599,7 +661,7 @@ int ToUnicodeMap::mapToUnicode(Guint code, Guint *u) const {
     u[i] = pool[r->pool + i];
   }
   // An incrementing range raises the last code point with the code.
-  unsigned long long last = (unsigned long long)u[r->len - 1] + (code - r->base);
+  unsigned long long last = (unsigned long long)u[r->len - 1] + (r->inc ? code - r->base : 0);
   if (last > maxCodePoint) {
     return 0;
   }

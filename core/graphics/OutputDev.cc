@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 
+#include "Error.h"
 #include "GfxState.h"
 #include "Stream.h"
 #include "gconvert.h"
@@ -22,13 +23,35 @@ static long long imageDataBytes(int width, int height, long long pixelBits) {
   return rowBytes > limit / height ? limit : rowBytes * height;
 }
 
+// Skipping an inline image decodes its data only to find where the encoded
+// bytes end. No filter chain of a real image expands an encoded byte into
+// more than 2^16 bytes (a fax row of 65535 white pixels from one bit, eight
+// to the byte, is the extreme), so past 16 MiB of decoded data a greater
+// expansion stops the skip: its time stays in proportion to the encoded
+// bytes. The interpreter then looks for "EI" from where the decoder stands.
+static const long long skipExpansion = 1LL << 16;
+static const long long skipFreeBytes = 16LL << 20;
+static const long long skipCheckBytes = 1LL << 16;  // decoded bytes between two checks
+
 // Resets str and discards up to count bytes; stops early at the end of the
-// data so that damaged dimensions cannot make it spin.
+// data so that damaged dimensions cannot make it spin, and where the data
+// expands beyond the bound above (reported).
 static void skipBytes(Stream *str, long long count) {
   str->reset();
+  long long startPos = str->getPos();
+  long long nextCheck = skipFreeBytes;
   for (long long i = 0; i < count; ++i) {
     if (str->getChar() == EOF) {
       break;
+    }
+    if (i == nextCheck) {
+      long long consumed = (long long)str->getPos() - startPos;
+      if (i > (consumed > 0 ? consumed : 1) * skipExpansion) {
+        error(str->getPos(), "Inline image data expands more than %lld times; the rest is not read",
+              skipExpansion);
+        break;
+      }
+      nextCheck += skipCheckBytes;
     }
   }
 }

@@ -1,138 +1,89 @@
-// LZWStream: the LZWDecode filter. Translates PDF LZW codes (9 to 12 bits,
+// LZWStream: the LZWDecode filter. Rewrites PDF LZW codes (9 to 12 bits,
 // most significant bit first, clear code 256, end code 257, EarlyChange 0
-// or 1) into the Unix compress format (codes of 9 to 12 bits, least
-// significant bit first, block mode, no end code) and leaves the
-// decompression to the outside program gzip. Owns its source and predictor.
+// or 1) into the Unix compress code layout (9 to 12 bits, least significant
+// bit first, block mode, no end code) and decodes that layout in process.
+// Owns its source and predictor.
 #include "LZWStream.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "Error.h"
 #include "GString.h"
 #include "StreamPredictor.h"
-#include "gmem.h"
 
-extern char **environ;
+// EarlyChange only ever meets next-code values of 258 to 4098: any value
+// beyond +-8192 acts as the bound does (the table is full at once, or the
+// width never changes), and the bound keeps every sum far from overflow.
+static const int earlyChangeBound = 8192;
 
-// The compress header: magic bytes, then block mode with codes of at most
-// 12 bits.
-static const unsigned char compressHeader[3] = {0x1f, 0x9d, 0x8c};
-
-// The decompressing program and its options; the .Z file's name follows.
-static const char *const gzipCommand = "gzip -d -q";
-
-// Inside the private directory the names need not be unpredictable.
-static const char *const tmpDirPattern = "vellix-lzw-XXXXXX";
-static const char *const zFileName = "data.Z";
-
-GBool LZWStream::setDJSYSFLAGS = gFalse;
-
-// Streams that hold a temporary directory, so that a normal exit removes
-// the directories of streams that were never deleted.
-static LZWStream *liveStreams = nullptr;
-static GBool exitHandlerSet = gFalse;
+// compress: the clear code, the first free code after a start, and the
+// table size at 12 bits.
+static const int zClear = 256;
+static const int zFirst = 257;
+static const int zTableSize = 4096;
 
 LZWStream::LZWStream(Stream *strA, int predictor, int columns, int colors, int bits,
                      int earlyChange)
-    : FilterStream(strA), pred(nullptr), early(earlyChange), cmd(nullptr), zPipe(nullptr),
-      zName(nullptr), tmpDir(nullptr), inputBuf(0), inputBits(0), inCodeBits(9), buf(),
-      bufPtr(buf), bufEnd(buf), prevLive(nullptr), nextLive(nullptr) {
+    : FilterStream(strA), pred(nullptr), early(earlyChange), ready(gFalse), inputBuf(0),
+      inputBits(0), inCodeBits(9), outCodeBits(9), nextCode(258), first(gTrue), pdfEnd(gTrue),
+      group(), groupLen(0), groupPos(0), zBitBuf(0), zBitCount(0), zBitsSinceGroupStart(0),
+      zCodeBits(9), zMaxCode(511), freeEnt(zFirst), oldCode(-1), finChar(0), zEnd(gTrue),
+      prefix(), suffix(), stack(), buf(), bufPtr(buf), bufEnd(buf) {
+  if (early > earlyChangeBound) {
+    early = earlyChangeBound;
+  } else if (early < -earlyChangeBound) {
+    early = -earlyChangeBound;
+  }
+  for (int i = 0; i < 256; ++i) {
+    suffix[i] = (Guchar)i;
+  }
   if (predictor != 1) {
     pred = new StreamPredictor(this, predictor, columns, colors, bits);
   }
 }
 
-LZWStream::~LZWStream() {
-  removeTempFiles();
-  gfree(cmd);
-  delete pred;
-}
+LZWStream::~LZWStream() { delete pred; }
 
+// Checks the whole code sequence first: damaged data reads as empty, so it
+// must be known before a byte is handed out.
 void LZWStream::reset() {
-  str->reset();
   if (pred) {
     pred->reset();
   }
   bufPtr = bufEnd = buf;
-  removeTempFiles();
-
-  // DJSYSFLAGS governs how a DOS extender runs commands; elsewhere it is
-  // inert. A value already set is kept.
-  if (!setDJSYSFLAGS) {
-    setenv("DJSYSFLAGS", "0x0002", 0);
-    setDJSYSFLAGS = gTrue;
-  }
-
-  if (!makeTempDir()) {
+  ready = gFalse;
+  str->reset();
+  start();
+  CodeResult r;
+  do {
+    r = decodeCode(gFalse);
+  } while (r == codeOutput);
+  if (r == codeDamaged) {
+    error(getPos(), "Bad LZW stream");
     return;
   }
-  std::string text = std::string(gzipCommand) + " " + tmpDir + "/" + zFileName;
-  gfree(cmd);
-  cmd = copyString(text.c_str());
-  zName = cmd + strlen(gzipCommand) + 1;
-
-  int fd = open(zName, O_WRONLY | O_CREAT | O_EXCL, 0600);
-  FILE *f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-  if (!f) {
-    if (fd >= 0) {
-      close(fd);
-    }
-    error(getPos(), "Couldn't open temporary file '%s'", zName);
-    removeTempFiles();
-    return;
-  }
-  dumpFile(f);
-  // A .Z file that could not be written in full (a full disk) would be
-  // decompressed into silently shortened data.
-  GBool written = !ferror(f);
-  if (fclose(f) != 0 || !written) {
-    error(getPos(), "Couldn't open temporary file '%s'", zName);
-    removeTempFiles();
-    return;
-  }
-
-  if (!runDecompressor()) {
-    error(getPos(), "Couldn't execute '%s'", cmd);
-    removeTempFiles();
-    return;
-  }
-
-  // gzip replaces the .Z file by the file of the name without ".Z".
-  zName[strlen(zName) - 2] = '\0';
-  if (!(zPipe = fopen(zName, "rb"))) {
-    error(getPos(), "Couldn't open uncompress file '%s'", zName);
-    removeTempFiles();
-  }
+  str->reset();
+  start();
+  ready = gTrue;
 }
 
 int LZWStream::nextChar() {
   if (pred) {
     return pred->getChar();
   }
-  return (bufPtr < bufEnd || fillBuf()) ? *bufPtr++ : EOF;
+  return (bufPtr < bufEnd || decodeMore()) ? *bufPtr++ : EOF;
 }
 
 int LZWStream::peekChar() {
   if (pred) {
     return pred->lookChar();
   }
-  return (bufPtr < bufEnd || fillBuf()) ? *bufPtr : EOF;
+  return (bufPtr < bufEnd || decodeMore()) ? *bufPtr : EOF;
 }
 
 int LZWStream::getRawChars(Guchar *dst, int n) {
   int got = 0;
-  while (got < n && (bufPtr < bufEnd || fillBuf())) {
+  while (got < n && (bufPtr < bufEnd || decodeMore())) {
     int k = (int)(bufEnd - bufPtr);
     if (k > n - got) {
       k = n - got;
@@ -142,21 +93,6 @@ int LZWStream::getRawChars(Guchar *dst, int n) {
     got += k;
   }
   return got;
-}
-
-// A read shorter than the buffer is the end of the decompressed file: the
-// file goes away at once, and the bytes read are still handed out.
-GBool LZWStream::fillBuf() {
-  if (!zPipe) {
-    return gFalse;
-  }
-  size_t n = fread(buf, 1, sizeof(buf), zPipe);
-  bufPtr = buf;
-  bufEnd = buf + n;
-  if (n < sizeof(buf)) {
-    removeTempFiles();
-  }
-  return n > 0;
 }
 
 GString *LZWStream::getPSFilter(const char *indent) {
@@ -170,216 +106,255 @@ GString *LZWStream::getPSFilter(const char *indent) {
   return s;
 }
 
-// Makes the private directory under $TMPDIR (or /tmp) and enters this
-// stream in the list that the exit handler clears. A relative $TMPDIR is
-// given a leading "./", so that no name handed to gzip starts with "-".
-GBool LZWStream::makeTempDir() {
-  const char *base = getenv("TMPDIR");
-  if (!base || !*base) {
-    base = "/tmp";
-  }
-  std::string pattern = std::string(base[0] == '/' ? "" : "./") + base + "/" + tmpDirPattern;
-  char *dir = copyString(pattern.c_str());
-  if (!mkdtemp(dir)) {
-    gfree(dir);
-    error(getPos(), "Couldn't open temporary file '%s'", (pattern + "/" + zFileName).c_str());
+// Both sides back to the start of the data.
+void LZWStream::start() {
+  inputBuf = 0;
+  inputBits = 0;
+  inCodeBits = 9;
+  outCodeBits = 9;
+  nextCode = 258;
+  first = gTrue;
+  pdfEnd = gFalse;
+  groupLen = groupPos = 0;
+  zBitBuf = 0;
+  zBitCount = 0;
+  zBitsSinceGroupStart = 0;
+  zCodeBits = 9;
+  zMaxCode = (1 << zCodeBits) - 1;
+  freeEnt = zFirst;
+  oldCode = -1;
+  finChar = 0;
+  zEnd = gFalse;
+}
+
+// Decodes codes while a string of the longest length still fits.
+GBool LZWStream::decodeMore() {
+  bufPtr = bufEnd = buf;
+  if (!ready) {
     return gFalse;
   }
-  tmpDir = dir;
-  if (!exitHandlerSet) {
-    atexit(removeAllTempFiles);
-    exitHandlerSet = gTrue;
+  while (!zEnd && (size_t)(bufEnd - buf) + sizeof(stack) <= sizeof(buf)) {
+    if (decodeCode(gTrue) != codeOutput) {
+      zEnd = gTrue;
+    }
   }
-  prevLive = nullptr;
-  nextLive = liveStreams;
-  if (liveStreams) {
-    liveStreams->prevLive = this;
+  return bufPtr < bufEnd;
+}
+
+// Reads compress codes up to one that gives a string, and (when expand is
+// set) appends the string to the output buffer. A code that names an entry
+// not yet made is damaged data; so is a first code that is no byte.
+LZWStream::CodeResult LZWStream::decodeCode(GBool expand) {
+  for (;;) {
+    if (freeEnt > zMaxCode) {
+      // The table has outgrown the width: the codes widen at the next group.
+      alignZGroup();
+      ++zCodeBits;
+      zMaxCode = zCodeBits == 12 ? zTableSize : (1 << zCodeBits) - 1;
+      continue;
+    }
+    int code = readZCode();
+    if (code < 0) {
+      return codeEnd;
+    }
+    if (oldCode == -1) {
+      if (code >= 256) {
+        return codeDamaged;
+      }
+      oldCode = finChar = code;
+      if (expand) {
+        *bufEnd++ = (Guchar)code;
+      }
+      return codeOutput;
+    }
+    if (code == zClear) {
+      // The rest of the group is filler; the table starts afresh (the entry
+      // that the next code makes, 256, is never named).
+      alignZGroup();
+      freeEnt = zFirst - 1;
+      zCodeBits = 9;
+      zMaxCode = (1 << zCodeBits) - 1;
+      continue;
+    }
+    int inCode = code;
+    Guchar *sp = stack + sizeof(stack);
+    if (code >= freeEnt) {
+      if (code > freeEnt) {
+        return codeDamaged;
+      }
+      // The entry being made: the previous string and its own first byte.
+      *--sp = (Guchar)finChar;
+      code = oldCode;
+    }
+    if (expand) {
+      while (code >= 256) {
+        *--sp = suffix[code];
+        code = prefix[code];
+      }
+      finChar = suffix[code];
+      *--sp = (Guchar)finChar;
+      size_t n = stack + sizeof(stack) - sp;
+      memcpy(bufEnd, sp, n);
+      bufEnd += n;
+    }
+    if (freeEnt < zTableSize) {
+      prefix[freeEnt] = (unsigned short)oldCode;
+      suffix[freeEnt] = (Guchar)finChar;
+      ++freeEnt;
+    }
+    oldCode = inCode;
+    return codeOutput;
   }
-  liveStreams = this;
+}
+
+// The next compress code of the current width, or -1 when no whole code is
+// left.
+int LZWStream::readZCode() {
+  while (zBitCount < zCodeBits) {
+    if (!pullZByte()) {
+      return -1;
+    }
+  }
+  int code = (int)(zBitBuf & ((1u << zCodeBits) - 1));
+  zBitBuf >>= zCodeBits;
+  zBitCount -= zCodeBits;
+  zBitsSinceGroupStart += zCodeBits;
+  return code;
+}
+
+// compress writes codes in groups of eight, as many bytes as the width: a
+// change of width, and a clear code, skip to the end of the current group.
+void LZWStream::alignZGroup() {
+  unsigned long long groupBits = (unsigned long long)zCodeBits * 8;
+  unsigned long long skip = (groupBits - zBitsSinceGroupStart % groupBits) % groupBits;
+  while (skip > 0) {
+    if (zBitCount == 0 && !pullZByte()) {
+      break;
+    }
+    int k = skip < (unsigned long long)zBitCount ? (int)skip : zBitCount;
+    zBitBuf >>= k;
+    zBitCount -= k;
+    skip -= k;
+  }
+  zBitsSinceGroupStart = 0;
+}
+
+// One byte of the rewritten data into the compress bit buffer.
+GBool LZWStream::pullZByte() {
+  if (groupPos >= groupLen && !translateGroup()) {
+    return gFalse;
+  }
+  zBitBuf |= (unsigned long long)group[groupPos++] << zBitCount;
+  zBitCount += 8;
   return gTrue;
 }
 
-// Closes the decompressed file and removes the private directory with
-// every file in it (gzip may have left a partial output behind).
-void LZWStream::removeTempFiles() {
-  if (zPipe) {
-    fclose(zPipe);
-    zPipe = nullptr;
-  }
-  if (!tmpDir) {
-    return;
-  }
-  if (DIR *d = opendir(tmpDir)) {
-    while (struct dirent *ent = readdir(d)) {
-      if (strcmp(ent->d_name, ".") && strcmp(ent->d_name, "..")) {
-        unlink((std::string(tmpDir) + "/" + ent->d_name).c_str());
-      }
-    }
-    closedir(d);
-  }
-  rmdir(tmpDir);
-  gfree(tmpDir);
-  tmpDir = nullptr;
-  if (prevLive) {
-    prevLive->nextLive = nextLive;
-  } else {
-    liveStreams = nextLive;
-  }
-  if (nextLive) {
-    nextLive->prevLive = prevLive;
-  }
-  prevLive = nextLive = nullptr;
-}
-
-void LZWStream::removeAllTempFiles() {
-  while (liveStreams) {
-    liveStreams->removeTempFiles();
-  }
-}
-
-// Runs gzip -d -q on the .Z file: found through PATH, started without a
-// shell, standard input and error on /dev/null (the decompressed data goes
-// to a file, and gzip's own complaints must not reach the tool's error
-// stream). True when it ran and exited with status 0.
-GBool LZWStream::runDecompressor() {
-  char arg0[] = "gzip", arg1[] = "-d", arg2[] = "-q";
-  char *argv[] = {arg0, arg1, arg2, zName, nullptr};
-  posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) {
+// Rewrites the next group of up to eight PDF codes into compress codes.
+// Both formats grow their code width as the table fills, but compress
+// changes width only at the end of a group of eight codes (its decoder skips
+// to the group's end when it widens, and after a clear code): the output is
+// therefore made in groups of eight codes, and its width follows the
+// input's after a group. False at the end of the data.
+GBool LZWStream::translateGroup() {
+  groupLen = groupPos = 0;
+  if (pdfEnd) {
     return gFalse;
   }
-  pid_t pid;
-  int rc = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (rc == 0) {
-    rc = posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  }
-  if (rc == 0) {
-    rc = posix_spawnp(&pid, "gzip", &actions, nullptr, argv, environ);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    return gFalse;
-  }
-  int status;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) {
-      return gFalse;
-    }
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// Translates the source's codes into the .Z file. Both formats grow their
-// code width as the table fills, but compress changes width only at the end
-// of a group of eight codes (its decoder skips to the group's end when it
-// widens, and after a clear code): the output is therefore written in
-// blocks of eight codes, and its width follows the input's after a block.
-void LZWStream::dumpFile(FILE *f) {
-  fwrite(compressHeader, 1, sizeof(compressHeader), f);
-
-  inCodeBits = 9;
-  inputBuf = 0;
-  inputBits = 0;
-  int outCodeBits = 9;
-  int nextCode = 258;
-  GBool first = gTrue;  // the first code after a start or a clear makes no entry
-  GBool eof = gFalse;
   GBool clear = gFalse;
   int outBuf[8];
-
-  do {
-    int i;
-    for (i = 0; i < 8; ++i) {
-      int inCode;
-      if (nextCode + early > 0x1001) {
-        // The table is full: the data goes on as after a clear code. Right
-        // after a clear the table cannot be full again; an EarlyChange
-        // large enough to make it so would repeat clears without reading
-        // the source, so the data ends there instead.
-        if (first) {
-          eof = gTrue;
-          inCode = 0;
-        } else {
-          inCode = 256;
-        }
-      } else {
-        do {
-          inCode = getCode();
-          if (inCode == EOF) {
-            eof = gTrue;
-            inCode = 0;
-          }
-        } while (first && inCode == 256);
-      }
-
-      // compress has no end code, so its first free code is 257.
-      int outCode;
-      if (inCode < 256) {
-        outCode = inCode;
-      } else if (inCode == 256) {
-        outCode = 256;
-        clear = gTrue;
-      } else if (inCode == 257) {
-        outCode = 0;
-        eof = gTrue;
-      } else {
-        outCode = inCode - 1;
-      }
-      outBuf[i] = outCode;
-
+  int i;
+  for (i = 0; i < 8; ++i) {
+    int inCode;
+    if (nextCode + early > 0x1001) {
+      // The table is full: the data goes on as after a clear code. Right
+      // after a clear the table cannot be full again; an EarlyChange large
+      // enough to make it so would repeat clears without reading the
+      // source, so the data ends there instead.
       if (first) {
-        first = gFalse;
+        pdfEnd = gTrue;
+        inCode = 0;
       } else {
-        ++nextCode;
+        inCode = 256;
       }
-      if (nextCode + early == 0x200) {
-        inCodeBits = 10;
-      } else if (nextCode + early == 0x400) {
-        inCodeBits = 11;
-      } else if (nextCode + early == 0x800) {
-        inCodeBits = 12;
-      }
-
-      if (eof) {
-        break;
-      }
-      if (clear) {
-        // The decompressor skips the rest of the group after a clear code.
-        for (int j = i + 1; j < 8; ++j) {
-          outBuf[j] = 0;
+    } else {
+      do {
+        inCode = getCode();
+        if (inCode == EOF) {
+          pdfEnd = gTrue;
+          inCode = 0;
         }
-        i = 8;
-        break;
-      }
+      } while (first && inCode == 256);
     }
 
-    // The codes least significant bit first; the last byte takes the bits
-    // left over. Eight codes fill exactly outCodeBits bytes.
-    unsigned int outData = 0;
-    int outBits = 0;
-    int j = 0;
-    while (j < i || outBits > 0) {
-      if (outBits < 8 && j < i) {
-        outData |= (unsigned int)outBuf[j++] << outBits;
-        outBits += outCodeBits;
-      }
-      fputc(outData & 0xff, f);
-      outData >>= 8;
-      outBits -= 8;
+    // compress has no end code, so its first free code is 257.
+    int outCode;
+    if (inCode < 256) {
+      outCode = inCode;
+    } else if (inCode == 256) {
+      outCode = 256;
+      clear = gTrue;
+    } else if (inCode == 257) {
+      outCode = 0;
+      pdfEnd = gTrue;
+    } else {
+      outCode = inCode - 1;
+    }
+    outBuf[i] = outCode;
+
+    if (first) {
+      first = gFalse;
+    } else {
+      ++nextCode;
+    }
+    if (nextCode + early == 0x200) {
+      inCodeBits = 10;
+    } else if (nextCode + early == 0x400) {
+      inCodeBits = 11;
+    } else if (nextCode + early == 0x800) {
+      inCodeBits = 12;
     }
 
-    if (nextCode - 1 == 512 || nextCode - 1 == 1024 || nextCode - 1 == 2048 ||
-        nextCode - 1 == 4096) {
-      outCodeBits = inCodeBits;
+    if (pdfEnd) {
+      break;
     }
-
     if (clear) {
-      inCodeBits = outCodeBits = 9;
-      first = gTrue;
-      nextCode = 258;
-      clear = gFalse;
+      // The decoder skips the rest of the group after a clear code.
+      for (int j = i + 1; j < 8; ++j) {
+        outBuf[j] = 0;
+      }
+      i = 8;
+      break;
     }
-  } while (!eof);
+  }
+
+  // The codes least significant bit first; the last byte takes the bits
+  // left over. Eight codes fill exactly outCodeBits bytes. A code read at a
+  // width above the output width (damaged data) spills its high bits into
+  // the next code, as the rewriting has always done.
+  unsigned int outData = 0;
+  int outBits = 0;
+  int j = 0;
+  while (j < i || outBits > 0) {
+    if (outBits < 8 && j < i) {
+      outData |= (unsigned int)outBuf[j++] << outBits;
+      outBits += outCodeBits;
+    }
+    group[groupLen++] = (Guchar)(outData & 0xff);
+    outData >>= 8;
+    outBits -= 8;
+  }
+
+  if (nextCode - 1 == 512 || nextCode - 1 == 1024 || nextCode - 1 == 2048 ||
+      nextCode - 1 == 4096) {
+    outCodeBits = inCodeBits;
+  }
+
+  if (clear) {
+    inCodeBits = outCodeBits = 9;
+    first = gTrue;
+    nextCode = 258;
+  }
+  return groupLen > 0;
 }
 
 // The next code of the current input width, or -1 at the end of the source.

@@ -1,24 +1,22 @@
 #ifndef LZWSTREAM_H
 #define LZWSTREAM_H
 
-#include <cstdio>
-
 #include "Stream.h"
 
 class StreamPredictor;
 
-// The LZWDecode filter. Does not decode LZW itself: reset() translates the
-// whole code sequence of its source into a file in the Unix compress (.Z)
-// format, has "gzip -d -q" decompress it, and the decompressed file is then
-// served through a 256-byte buffer. Owns its source and its predictor.
+// The LZWDecode filter, decoded in process. The PDF codes of the source are
+// first rewritten, a group of eight codes at a time, into the Unix compress
+// (.Z) code layout (least significant bit first, block mode, no end code),
+// and that layout is decoded as the compress format defines it: the bytes
+// are those a compress decompressor gives for the rewritten data, for valid
+// and damaged input alike. Owns its source and its predictor.
 //
-// The temporary files live in a directory of their own, made with mkdtemp
-// under $TMPDIR (/tmp when unset) and readable by the user alone; gzip is
-// started without a shell, with its arguments as a vector, its standard
-// input and error streams on /dev/null. The directory and everything in it
-// go away when the decompressed file has been read to its end, on every
-// failure, on the next reset(), when the stream is deleted and, for a
-// stream never deleted, when the process exits normally.
+// reset() reads the source's codes once to check them (no string is built,
+// so this costs time in proportion to the encoded data); damaged data (a
+// code that names no table entry) is reported once and the stream reads as
+// empty, as a compress decompressor gives nothing for it. The source is then
+// read again as the decoded bytes are asked for. No file, no process.
 class LZWStream : public FilterStream {
 public:
   // Takes ownership of str. A predictor other than 1 reads every byte
@@ -28,7 +26,7 @@ public:
   ~LZWStream() override;
   FilterKind getKind() override { return filterLZW; }
   void reset() override;
-  int getRawChar() override { return (bufPtr < bufEnd || fillBuf()) ? *bufPtr++ : EOF; }
+  int getRawChar() override { return (bufPtr < bufEnd || decodeMore()) ? *bufPtr++ : EOF; }
   int getRawChars(Guchar *dst, int n) override;
   GString *getPSFilter(const char *indent) override;
   GBool isBinary(GBool = gTrue) override { return str->isBinary(gTrue); }
@@ -38,41 +36,63 @@ protected:
   int refill(GBool advance) override { return advance ? nextChar() : peekChar(); }
 
 private:
+  // What one compress code did (decodeCode's result).
+  enum CodeResult { codeOutput, codeEnd, codeDamaged };
+
   int nextChar();
   int peekChar();
-  GBool fillBuf();
-  GBool makeTempDir();
-  void dumpFile(FILE *f);
+  void start();
+  GBool decodeMore();
+  CodeResult decodeCode(GBool expand);
+  int readZCode();
+  void alignZGroup();
+  GBool pullZByte();
+  GBool translateGroup();
   int getCode();
-  GBool runDecompressor();
-  void removeTempFiles();
-  static void removeAllTempFiles();
 
   StreamPredictor *pred;
   int early;
-  // "gzip -d -q", a blank and the .Z file's name: the text that messages
-  // show. Allocated to fit the name (the temporary directory's name may be
-  // long); null until the first reset().
-  char *cmd;
-  FILE *zPipe;     // the decompressed file, or null
-  char *zName;     // the temporary file's name, inside cmd after the blank
-  char *tmpDir;    // the private directory, or null when there is none
+  GBool ready;     // reset() has run and the data checked out
 
-  // Reading PDF LZW codes from the source, most significant bit first.
+  // The PDF side: reading codes from the source, most significant bit first.
   unsigned int inputBuf;
   int inputBits;
   int inCodeBits;  // 9 to 12
 
-  Guchar buf[256];
+  // The rewriting into compress codes, a group of up to eight codes at a
+  // time: at most eight 12-bit codes (12 bytes) and a byte of spare bits.
+  int outCodeBits;
+  int nextCode;
+  GBool first;     // the next code after a start or a clear makes no entry
+  GBool pdfEnd;    // the end of the PDF codes has been met
+  Guchar group[16];
+  int groupLen;
+  int groupPos;
+
+  // The compress side: codes least significant bit first, grouped.
+  unsigned long long zBitBuf;
+  int zBitCount;
+  unsigned long long zBitsSinceGroupStart;  // bits read since the codes last changed width
+  int zCodeBits;   // 9 to 12
+  int zMaxCode;    // the last code of this width; 4096 at 12 bits
+  int freeEnt;     // the next table entry
+  int oldCode;     // the previous code; -1 before the first
+  int finChar;     // the first byte of the previous string
+  GBool zEnd;
+
+  // The string table: each entry is a prefix entry and a last byte.
+  unsigned short prefix[4096];
+  Guchar suffix[4096];
+  // One string, built backwards: at most 4096 bytes.
+  Guchar stack[4097];
+
+  // The decoded bytes: decodeMore() decodes codes while a whole string
+  // fits. They are handed out through nextChar() and peekChar() (refill()),
+  // with the Stream buffer left empty, since with a predictor they are
+  // the predictor's input.
+  Guchar buf[8192];
   Guchar *bufPtr;
   Guchar *bufEnd;
-
-  // Streams that hold a temporary directory, for the clean-up at exit.
-  LZWStream *prevLive;
-  LZWStream *nextLive;
-
-  // Whether DJSYSFLAGS has been set for the process (once per process).
-  static GBool setDJSYSFLAGS;
 };
 
 #endif

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <set>
+#include <unordered_map>
 
 #include "Error.h"
 #include "Lexer.h"
@@ -794,9 +795,10 @@ struct XRef::RebuildScan {
   GBool gotRoot = gFalse;
   // Objects that may be the catalog: file position of the object (of its
   // object stream for a compressed one), index in the object stream (-1:
-  // none), number and generation.
+  // none), number, generation and offset in the object stream's data (-1:
+  // none).
   struct Catalog {
-    int pos, index, num, gen;
+    int pos, index, num, gen, offset;
   };
   std::vector<Catalog> catalogs;
 };
@@ -902,7 +904,7 @@ void XRef::scanStructures(RebuildScan &scan) {
     } else {
       ObjKind kind = probeObject(file, item.pos);
       if (kind == objCatalog) {
-        scan.catalogs.push_back({item.pos, -1, item.num, item.gen});
+        scan.catalogs.push_back({item.pos, -1, item.num, item.gen, -1});
         continue;
       }
       if (kind == objObjStm) {
@@ -953,6 +955,7 @@ void XRef::scanStructures(RebuildScan &scan) {
     ObjStm os;
     decodeObjStm(found.num, &obj, &os);
     obj.free();
+    std::unordered_map<int, bool> catalogAt;  // by offset: whether the range names /Catalog
     for (size_t i = 0; i < os.objNums.size(); ++i) {
       int num = os.objNums[i];
       if (num < 0 || num > limit || objStmNums.count(num)) {
@@ -966,10 +969,20 @@ void XRef::scanStructures(RebuildScan &scan) {
       XRefEntry &e = entries[num];
       if (!e.used || e.compressed || (e.gen == 0 && e.offset < found.pos - start)) {
         setEntry(num, found.num, (int)i, gTrue, gTrue);
-        const char *data = os.data->data();
-        std::string body(data + os.offsets[i], data + os.ends[i]);
-        if (body.find("/Catalog") != std::string::npos) {
-          scan.catalogs.push_back({found.pos, (int)i, num, 0});
+        // Objects that share an offset share their range: each range is
+        // searched once.
+        auto known = catalogAt.find(os.offsets[i]);
+        if (known == catalogAt.end()) {
+          const char *data = os.data->data();
+          const char *from = data + os.offsets[i], *to = data + os.ends[i];
+          static const char catalogName[] = "/Catalog";
+          known = catalogAt
+                      .emplace(os.offsets[i], std::search(from, to, catalogName,
+                                                          catalogName + sizeof(catalogName) - 1) != to)
+                      .first;
+        }
+        if (known->second) {
+          scan.catalogs.push_back({found.pos, (int)i, num, 0, os.offsets[i]});
         }
       }
     }
@@ -989,11 +1002,14 @@ GBool XRef::findCatalog(RebuildScan &scan) {
   XRef *oldXref = xref;
   xref = this;
   GBool found = gFalse;
+  // Compressed objects at one offset of one object stream are one text:
+  // each such text is parsed once.
+  std::set<std::pair<int, int>> tried;
   for (const RebuildScan::Catalog &c : cands) {
     const XRefEntry &e = entries[c.num];
     GBool current = c.index < 0 ? (!e.compressed && e.offset == c.pos - start && e.gen == c.gen)
                                 : (e.compressed && e.gen == c.index);
-    if (!current) {
+    if (!current || (c.index >= 0 && !tried.insert({c.pos, c.offset}).second)) {
       continue;
     }
     Object obj;
@@ -1252,7 +1268,9 @@ void XRef::decodeObjStm(int num, Object *strObj, ObjStm *os) {
   if (bad) {
     error(-1, "Bad object offset in object stream %d", num);
   }
-  // Each object ends where the next one (by offset) begins.
+  // Each object ends where the next one (by offset) begins: one walk from
+  // the last offset down, so that objects sharing an offset cost no more
+  // than others.
   std::vector<int> order;
   for (int i = 0; i < n; ++i) {
     if (os->objNums[i] >= 0) {
@@ -1261,13 +1279,10 @@ void XRef::decodeObjStm(int num, Object *strObj, ObjStm *os) {
   }
   std::sort(order.begin(), order.end(),
             [os](int a, int b) { return os->offsets[a] < os->offsets[b]; });
-  for (size_t k = 0; k < order.size(); ++k) {
-    int end = (int)data->size();
-    for (size_t j = k + 1; j < order.size(); ++j) {
-      if (os->offsets[order[j]] > os->offsets[order[k]]) {
-        end = os->offsets[order[j]];
-        break;
-      }
+  int end = (int)data->size();
+  for (size_t k = order.size(); k-- > 0;) {
+    if (k + 1 < order.size() && os->offsets[order[k + 1]] > os->offsets[order[k]]) {
+      end = os->offsets[order[k + 1]];
     }
     os->ends[order[k]] = end;
   }

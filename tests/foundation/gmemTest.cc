@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstring>
+#include <new>
 
 #include "support/ErrorCapture.h"
 
@@ -94,6 +95,21 @@ TEST(gmemDeathTest, NegativeOrOverflowingSizeIsOutOfMemory) {
   // 2^27 elements of 16 bytes: 2^31 bytes, one more than an int holds.
   EXPECT_EXIT(greallocn(nullptr, 1LL << 27, 16), testing::ExitedWithCode(1), "^Out of memory\n$");
   EXPECT_EXIT(greallocn(nullptr, -1, 16), testing::ExitedWithCode(1), "^Out of memory\n$");
+}
+
+// operator new failing ends the process as gmalloc does, not with an
+// uncaught std::bad_alloc (an abort).
+TEST(gmemDeathTest, FailingNewIsOutOfMemory) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setOutOfMemoryHandler();
+        std::new_handler handler = std::get_new_handler();
+        if (handler) {
+          handler();
+        }
+      },
+      testing::ExitedWithCode(1), "^Out of memory\n$");
 }
 
 TEST(gmem, ReallocnSizesInSixtyFourBits) {

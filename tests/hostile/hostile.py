@@ -10,7 +10,10 @@ into a temporary directory). Every run must exit with status 0 (2 for a
 document that cannot be read at all) and no signal,
 keep its peak memory at or under 1 GiB, finish within 10 s (60 s for the
 linear work of the gigabyte bombs), write at most 1 MiB of messages and at
-most 64 MiB of image files. --quick makes the bombs 16 times smaller (for CI).
+most 64 MiB of image and temporary files (TMPDIR is an empty folder of its
+own, which must be empty again at the end) beyond the sizes that the
+images declare.
+--quick makes the bombs 16 times smaller (for CI).
 Prints one table row per document and tool; the exit status is 1 when any
 limit is broken. Needs only Python's standard library."""
 
@@ -103,6 +106,146 @@ def flate_bomb(chunk, total):
     return zlib.compress(deflate_repeat(chunk, total), 9)
 
 
+def pack_codes(codes):
+    """PDF LZW codes (code, width), most significant bit first; zero padding."""
+    out = bytearray()
+    acc = 0
+    bits = 0
+    for code, width in codes:
+        acc = (acc << width) | code
+        bits += width
+        while bits >= 8:
+            bits -= 8
+            out.append((acc >> bits) & 0xff)
+        acc &= (1 << bits) - 1
+    if bits:
+        out.append((acc << (8 - bits)) & 0xff)
+    return bytes(out)
+
+
+def lzw_max_expansion(total, byte=0x20):
+    """LZW (EarlyChange 1) of at least total copies of byte, each code one
+    byte longer than the last: about 1,300 bytes of output per byte."""
+    codes = []
+    done = 0
+    width = 9
+    while done < total:
+        codes.append((256, width))
+        width = 9
+        codes.append((byte, 9))
+        done += 1
+        length = 1
+        nxt = 258
+        while nxt < 4094 and done < total:
+            codes.append((nxt, width))
+            length += 1
+            done += length
+            nxt += 1
+            if nxt + 1 == 512:
+                width = 10
+            elif nxt + 1 == 1024:
+                width = 11
+            elif nxt + 1 == 2048:
+                width = 12
+    codes.append((257, width))
+    return pack_codes(codes)
+
+
+def shared_offset_objstm(n, rebuild):
+    """Object 5 and n - 1 more copies of it at one offset of object stream
+    10, behind a cross-reference table (or a startxref that points nowhere)."""
+    header = b"5 0 " * n
+    data = zlib.compress(header + b"(x)", 9)
+    out = bytearray(b"%PDF-1.5\n")
+    off = {}
+    off[1] = len(out)
+    out += b"1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+    off[2] = len(out)
+    out += (b"2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n")
+    off[3] = len(out)
+    out += (b"3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+            b"/Resources << /Font << /F1 5 0 R >> >> >>\nendobj\n")
+    off[4] = len(out)
+    out += b"4 0 obj\n<< /Length 24 >>\nstream\nBT /F1 12 Tf (x) Tj ET \nendstream\nendobj\n"
+    off[10] = len(out)
+    out += (b"10 0 obj\n<< /Type /ObjStm /N %d /First %d /Filter /FlateDecode /Length %d >>\nstream\n"
+            % (n, len(header), len(data)) + data + b"\nendstream\nendobj\n")
+    entries = bytearray()
+    for num in range(12):
+        if num == 5:
+            entries += bytes([2, 0, 0, 0, 10, 0, 0])
+        elif num in off:
+            entries += bytes([1]) + off[num].to_bytes(4, "big") + b"\0\0"
+        else:
+            entries += bytes(7)
+    xref = len(out)
+    out += (b"11 0 obj\n<< /Type /XRef /Size 12 /W [1 4 2] /Root 1 0 R /Length %d >>\nstream\n"
+            % len(entries) + bytes(entries) + b"\nendstream\nendobj\n")
+    out += b"startxref\n%d\n%%%%EOF\n" % (3 if rebuild else xref)
+    return bytes(out)
+
+
+# A baseline JPEG of 8 x 8 grey pixels (made once with Pillow); the frame's
+# height and width are at offsets 163 and 165.
+tiny_jpeg = bytes.fromhex(
+    "ffd8ffe000104a46494600010100000100010000ffdb004300100b0c0e0c0a100e0d0e1211101318281a1816"
+    "16183123251d283a333d3c3933383740485c4e404457453738506d51575f626768673e4d71797064785c6567"
+    "63ffc0000b080008000801011100ffc4001f0000010501010101010100000000000000000102030405060708"
+    "090a0bffc400b5100002010303020403050504040000017d01020300041105122131410613516107227114"
+    "328191a1082342b1c11552d1f02433627282090a161718191a25262728292a3435363738393a434445464748"
+    "494a535455565758595a636465666768696a737475767778797a838485868788898a92939495969798999aa2"
+    "a3a4a5a6a7a8a9aab2b3b4b5b6b7b8b9bac2c3c4c5c6c7c8c9cad2d3d4d5d6d7d8d9dae1e2e3e4e5e6e7e8e9"
+    "eaf1f2f3f4f5f6f7f8f9faffda0008010100003f002bffd9")
+
+
+def jpeg_of_size(width, height):
+    sof = tiny_jpeg.index(b"\xff\xc0")
+    return (tiny_jpeg[:sof + 5] + height.to_bytes(2, "big") + width.to_bytes(2, "big") +
+            tiny_jpeg[sof + 9:])
+
+
+def cycling_tounicode(entries):
+    """A ToUnicode CMap of entries one-byte-apart codes (three bytes each) with
+    the values C, B, A, C, B, A, ...: no two neighbours make a range."""
+    body = b" ".join([b"<0043>", b"<0042>", b"<0041>"] * (entries // 3 + 1))
+    cmap = (b"/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+            b"1 begincodespacerange <000000> <FFFFFF> endcodespacerange\n"
+            b"1 beginbfrange <000000> <%06X> [" % (entries - 1) + body +
+            b"] endbfrange\nendcmap CMapName currentdict /CMap defineresource pop end end\n")
+    return zlib.compress(cmap, 9)
+
+
+def tounicode_document(pages, fonts_per_page, entries):
+    """Pages of fonts, each font a Type0 font with its own ToUnicode stream
+    (all of the same data)."""
+    p = Pdf()
+    p.add(1, "<< /Type /Catalog /Pages 2 0 R >>")
+    cmap = cycling_tounicode(entries)
+    kids = []
+    num = 10
+    for page in range(pages):
+        page_num, content_num = num, num + 1
+        num += 2
+        fonts = []
+        shows = bytearray(b"BT ")
+        for f in range(fonts_per_page):
+            p.add(num, "<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /Identity-H "
+                       "/DescendantFonts [%d 0 R] /ToUnicode %d 0 R >>" % (num + 1, num + 2))
+            p.add(num + 1, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /X /CIDSystemInfo "
+                           "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> >>")
+            p.stream(num + 2, "/Filter /FlateDecode", cmap)
+            fonts.append("/F%d %d 0 R" % (f, num))
+            shows += b"/F%d 12 Tf 72 %d Td <00010002> Tj " % (f, 700 - f % 600)
+            num += 3
+        shows += b"ET"
+        p.add(page_num, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents %d 0 R "
+                        "/Resources << /Font << %s >> >> >>" % (content_num, " ".join(fonts)))
+        p.stream(content_num, "", bytes(shows))
+        kids.append("%d 0 R" % page_num)
+    p.add(2, "<< /Type /Pages /Kids [%s] /Count %d >>" % (" ".join(kids), pages))
+    return p.build()
+
+
 # ---- the documents ----
 
 def fixed(data):
@@ -114,8 +257,8 @@ def make_cases(scale):
     g = GiB // scale
     cases = []
 
-    def case(name, data, slow=False):
-        cases.append((name, data, slow))
+    def case(name, data, slow=False, declared=0):
+        cases.append((name, data, slow, declared))
 
     two = "/Filter [/FlateDecode /FlateDecode]"
     case("content-bomb-spaces", lambda: one_page(flate_bomb(b" ", g), content_entries=two), True)
@@ -265,6 +408,50 @@ def make_cases(scale):
         runs += b"1 0 0 1 %d %d Tm (w%d) Tj " % ((i * 37) % 600, (i * 91) % 780, i % 100)
     runs += b"ET"
     case("runs-scattered", lambda: one_page(zlib.compress(bytes(runs), 9), content_entries="/Filter /FlateDecode"))
+
+    # Object streams whose objects all share one offset, read through the
+    # table and by the rebuild scan.
+    case("objstm-shared-offset", lambda: shared_offset_objstm(1000000 // scale, False))
+    case("objstm-shared-offset-rebuild", lambda: shared_offset_objstm(1000000 // scale, True))
+
+    # LZW: a megabyte of codes behind a 1 x 1 image, LZW under Flate as a
+    # gigabyte of content, a hundred content streams, a million inline
+    # images, and an EarlyChange near the top of int.
+    img = "/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray"
+    case("lzw-image-megabyte", lambda: one_page(b"/Im Do", resources="<< /XObject << /Im 6 0 R >> >>", extra={
+        6: (img + " /Filter /LZWDecode", lzw_max_expansion(1400 * MiB // scale))}))
+    case("lzw-under-flate-content", lambda: one_page(zlib.compress(lzw_max_expansion(g), 9),
+                                                   content_entries="/Filter [/FlateDecode /LZWDecode]"), True)
+    def hundred_streams():
+        p = Pdf.one_page_tree("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents [%s] >>"
+                              % " ".join(["4 0 R"] * 100))
+        p.stream(4, "/Filter [/FlateDecode /LZWDecode]", zlib.compress(lzw_max_expansion(g // 100), 9))
+        return p.build()
+    case("lzw-hundred-content-streams", hundred_streams, True)
+    one_byte_lzw = pack_codes([(256, 9), (65, 9), (257, 9)])
+    # pictorn writes each of the million images to a file of its own: the
+    # linear work of a million file creations.
+    case("lzw-million-inline-images", lambda: one_page(zlib.compress(
+        (b"BI /W 1 /H 1 /BPC 8 /CS /G /F /LZW ID " + one_byte_lzw + b" EI\n") * (1000000 // scale), 9),
+        content_entries="/Filter /FlateDecode"), True)
+    case("lzw-early-change-overflow", lambda: one_page(b"/Im Do", resources="<< /XObject << /Im 6 0 R >> >>", extra={
+        6: (img + " /Filter /LZWDecode /DecodeParms << /EarlyChange 2147483390 >>", one_byte_lzw)}))
+
+    # Inline images skipped by the text tool: fax and DCT data of a few
+    # bytes that declare 65535 x 65535 pixels.
+    case("inline-fax-huge", lambda: one_page(
+        b"BI /W 65535 /H 65535 /IM true /BPC 1 /F /CCF /DP << /K -1 /Columns 65535 /Rows 65535 >> ID " +
+        b"\xff" * 1600 + b" EI BT /F1 12 Tf (after) Tj ET"), declared=65535 * 65535 // 8)
+    case("inline-flate-bomb", lambda: one_page(
+        b"BI /W 65535 /H 65535 /BPC 8 /CS /RGB /F [/Fl /Fl] ID " + flate_bomb(b"\0", 8 * g) + b"\nEI BT /F1 12 Tf (after) Tj ET"))
+    case("inline-dct-huge", lambda: one_page(
+        b"".join(b"BI /W 65535 /H 65535 /BPC 8 /CS /G /F /DCT ID " + jpeg_of_size(65535, 65535) + b" EI\n"
+                 for _ in range(8)) + b"BT /F1 12 Tf (after) Tj ET"))
+
+    # ToUnicode maps of a million entries that no range can hold: one font
+    # on each of 200 pages, and 200 fonts on one page.
+    case("tounicode-many-pages", lambda: tounicode_document(200 // scale, 1, 1 << 20), True)
+    case("tounicode-many-fonts", lambda: tounicode_document(1, 200 // scale, 1 << 20), True)
     return cases
 
 
@@ -280,19 +467,27 @@ def peak_rss(pid):
     return 0
 
 
-def run(cmd, timeout):
-    """Runs cmd; returns (status, signal, seconds, peak RSS bytes, stderr bytes, timed out).
+def run(cmd, timeout, tmpdir):
+    """Runs cmd with TMPDIR on the empty folder tmpdir; returns (status,
+    signal, seconds, peak RSS bytes, stderr bytes, timed out, peak bytes in
+    tmpdir).
 
-    The peak is read from /proc while the child runs (ru_maxrss would count
-    the memory of this process, from which the child is forked)."""
+    The peaks are read while the child runs (ru_maxrss would count the
+    memory of this process, from which the child is forked)."""
     errf = tempfile.TemporaryFile()
     start = time.monotonic()
-    proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=errf, start_new_session=True)
+    env = dict(os.environ, TMPDIR=tmpdir)
+    proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=errf, start_new_session=True, env=env)
     timed_out = False
     deadline = start + timeout
     rss = 0
+    tmp = 0
+    polls = 0
     while True:
         rss = max(rss, peak_rss(proc.pid))
+        polls += 1
+        if polls % 4 == 0:
+            tmp = max(tmp, dir_size(tmpdir))
         pid, status, _ = os.wait4(proc.pid, os.WNOHANG)
         if pid:
             break
@@ -308,14 +503,18 @@ def run(cmd, timeout):
     errf.close()
     sig = os.WTERMSIG(status) if os.WIFSIGNALED(status) else 0
     code = os.WEXITSTATUS(status) if os.WIFEXITED(status) else -1
-    return code, sig, secs, rss, errlen, timed_out
+    return code, sig, secs, rss, errlen, timed_out, tmp
 
 
 def dir_size(d):
+    """Bytes of the files under d (files that vanish meanwhile count 0)."""
     total = 0
     for root, _, files in os.walk(d):
         for f in files:
-            total += os.path.getsize(os.path.join(root, f))
+            try:
+                total += os.path.getsize(os.path.join(root, f))
+            except OSError:
+                pass
     return total
 
 
@@ -334,9 +533,9 @@ def main():
     failed = 0
     work = tempfile.mkdtemp(prefix="hostile-")
     try:
-        print("%-26s %-8s %9s %7s %9s %9s %9s  %s" % ("document", "tool", "size", "secs", "peak MiB",
-                                                      "stderr", "output", "result"))
-        for name, make, slow in make_cases(scale):
+        print("%-26s %-8s %9s %7s %9s %9s %10s %10s  %s" % ("document", "tool", "size", "secs", "peak MiB",
+                                                             "stderr", "output", "temp", "result"))
+        for name, make, slow, declared in make_cases(scale):
             if only and name != only:
                 continue
             data = make()
@@ -351,10 +550,16 @@ def main():
                     cmd = [scrivlet, path, "/dev/null"]
                 else:
                     cmd = [pictorn, path, os.path.join(outdir, "img")]
-                code, sig, secs, rss, errlen, timed_out = run(cmd, limit)
+                tmpdir = os.path.join(work, "tmp")
+                os.makedirs(tmpdir, exist_ok=True)
+                code, sig, secs, rss, errlen, timed_out, tmp = run(cmd, limit, tmpdir)
                 out = dir_size(outdir)
+                left = os.listdir(tmpdir)
                 shutil.rmtree(outdir)
+                shutil.rmtree(tmpdir)
                 problems = []
+                if left:
+                    problems.append("temporary files left")
                 if timed_out:
                     problems.append("over %d s" % limit)
                 if sig:
@@ -365,11 +570,11 @@ def main():
                     problems.append("memory")
                 if errlen > MiB:
                     problems.append("messages")
-                if out > 64 * MiB:
-                    problems.append("output")
+                if out + tmp > 64 * MiB + declared:
+                    problems.append("disk")
                 failed += bool(problems)
-                print("%-26s %-8s %9d %7.2f %9.1f %9d %9d  %s" % (
-                    name, tool, len(data), secs, rss / MiB, errlen, out,
+                print("%-26s %-8s %9d %7.2f %9.1f %9d %10d %10d  %s" % (
+                    name, tool, len(data), secs, rss / MiB, errlen, out, tmp,
                     "FAIL: " + ", ".join(problems) if problems else "ok"), flush=True)
             os.remove(path)
             del data

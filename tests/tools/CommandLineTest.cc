@@ -37,8 +37,6 @@ struct ToolCase {
   std::vector<std::pair<std::string, std::string>> inputs;
   // Files the run must create: {name in the working directory, golden}.
   std::vector<std::pair<std::string, std::string>> outputs;
-  // LZW data is decompressed by gzip: without it the row is skipped.
-  bool needsGzip = false;
 };
 
 // Test names in listings show just the row name.
@@ -226,7 +224,7 @@ const ToolCase toolCases[] = {
      {{"out.txt", "regression/rl-a85-flate.txt"}}},
     // LZW content streams, EarlyChange 1 and 0 (make_regression_lzw.py).
     {"ScrivletRegressionReportlabLZW", scrivlet, {"@DATA@/regression/rl-lzw.pdf", "out.txt"}, 0,
-     nullptr, nullptr, {}, {{"out.txt", "regression/rl-lzw.txt"}}, true},
+     nullptr, nullptr, {}, {{"out.txt", "regression/rl-lzw.txt"}}},
     {"ScrivletRegressionGhostscriptLetter", scrivlet,
      {"@DATA@/regression/gs-letter.pdf", "out.txt"}, 0, nullptr, nullptr, {},
      {{"out.txt", "regression/gs-letter.txt"}}},
@@ -350,9 +348,6 @@ class CommandLineTest : public testing::TestWithParam<ToolCase> {};
 
 TEST_P(CommandLineTest, MatchesGoldens) {
   const ToolCase &c = GetParam();
-  if (c.needsGzip && findProgram("gzip").empty()) {
-    GTEST_SKIP() << "gzip is not on PATH: the LZW document cannot be read, test not run";
-  }
   TempDir work;
   std::set<std::string> expectedFiles;
   for (const auto &in : c.inputs) {
@@ -367,8 +362,8 @@ TEST_P(CommandLineTest, MatchesGoldens) {
 
   RunOptions opts;
   opts.workDir = work.path();
-  // Temporary files (the LZW decoder's) go there too, so that any left
-  // behind shows as an unlisted file.
+  // TMPDIR points there too: a temporary file the tools made (they make
+  // none) would show as an unlisted file.
   opts.env = {{"HOME", work.path().c_str()}, {"TMPDIR", work.path().c_str()}};
   RunResult r = runProgram(c.tool == scrivlet ? SCRIVLET_PATH : PICTORN_PATH, args, opts);
   ASSERT_FALSE(r.timedOut);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -208,6 +210,116 @@ TEST(ToUnicodeMap, SharedMapLivesUntilLastReference) {
   map->decRefCnt();
   EXPECT_EQ(lookup(map, 1), U{0x41});
   map->decRefCnt();
+}
+
+// ---- Compact maps and the memory budget ----
+
+// n codes from <0000> on, one bfchar line each, with the value that
+// valueOf gives (a UTF-16 code unit), in blocks of 100 lines.
+template <typename F>
+static std::string bfCharLines(int n, F valueOf) {
+  std::string body;
+  char line[64];
+  for (int i = 0; i < n; ++i) {
+    if (i % 100 == 0) {
+      body += (i ? "endbfchar\n" : "") + std::to_string(std::min(100, n - i)) + " beginbfchar\n";
+    }
+    snprintf(line, sizeof(line), "<%04X> <%04X>\n", i, valueOf(i));
+    body += line;
+  }
+  return wrap(body + "endbfchar");
+}
+
+struct CompactCase {
+  const char *name;
+  std::string data;
+  Guint code;
+  U expected;
+  bool compact;  // a few ranges for all 20,000 codes
+};
+
+static std::vector<CompactCase> compactCases() {
+  return {
+      {"IncrementingCharsJoin", bfCharLines(20000, [](int i) { return 0x4E00 + i; }), 12345, {0x4E00 + 12345},
+       true},
+      {"RepeatedCharsJoin", bfCharLines(20000, [](int) { return 0x2022; }), 12345, {0x2022}, true},
+      {"RunsOfEachJoin", bfCharLines(20000, [](int i) { return i < 10000 ? 0x41 : 0x3000 + i; }), 15000,
+       {0x3000 + 15000}, true},
+      {"FallingCharsStayApart", bfCharLines(20000, [](int i) { return 0x43 - i % 3; }), 12345, {0x43}, false},
+      {"ArrayOfOneValueJoins",
+       wrap("1 beginbfrange\n<0000> <4E1F> [" + [] {
+         std::string a;
+         for (int i = 0; i < 20000; ++i) a += "<0041> ";
+         return a;
+       }() + "]\nendbfrange"),
+       19999, {0x41}, true},
+  };
+}
+
+void PrintTo(const CompactCase &c, std::ostream *os) { *os << c.name; }
+
+class ToUnicodeMapCompactTest : public testing::TestWithParam<CompactCase> {};
+
+TEST_P(ToUnicodeMapCompactTest, NeighbouringValuesShareRanges) {
+  const CompactCase &c = GetParam();
+  ErrorCapture errors;
+  ToUnicodeMap *map = ToUnicodeMap::parse(c.data.data(), (int)c.data.size());
+  EXPECT_EQ(lookup(map, c.code), c.expected);
+  EXPECT_TRUE(lookup(map, 20000).empty());
+  if (c.compact) {
+    EXPECT_LT(map->getMemSize(), 1024);
+  } else {
+    EXPECT_GT(map->getMemSize(), 20000 * 16);
+  }
+  EXPECT_TRUE(errors.lines().empty());
+  map->decRefCnt();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ToUnicodeMapCompactTest, testing::ValuesIn(compactCases()),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+TEST(ToUnicodeMap, JoinedRangesKeepLaterDefinitionsOnTop) {
+  // A run joined into one range, then a code redefined inside it and one
+  // redefined before the run by an earlier block.
+  std::string data = wrap("1 beginbfchar\n<0005> <0061>\nendbfchar\n"
+                          "4 beginbfchar\n<0004> <0041>\n<0005> <0042>\n<0006> <0043>\n<0007> <0044>\n"
+                          "endbfchar\n1 beginbfchar\n<0006> <0078>\nendbfchar");
+  ToUnicodeMap *map = ToUnicodeMap::parse(data.data(), (int)data.size());
+  EXPECT_EQ(lookup(map, 4), U{0x41});
+  EXPECT_EQ(lookup(map, 5), U{0x42});
+  EXPECT_EQ(lookup(map, 6), U{0x78});
+  EXPECT_EQ(lookup(map, 7), U{0x44});
+  map->decRefCnt();
+}
+
+TEST(ToUnicodeMap, BudgetBoundsTheMapsOfADocument) {
+  std::string cycling = bfCharLines(20000, [](int i) { return 0x43 - i % 3; });
+  ToUnicodeMap *alone = ToUnicodeMap::parse(cycling.data(), (int)cycling.size());
+  long long size = alone->getMemSize();
+  alone->decRefCnt();
+
+  // Room for one map and a half: the second keeps what fits, reported once
+  // for the budget; a third finds nothing left and says nothing more.
+  auto budget = std::make_shared<ToUnicodeBudget>(size * 3 / 2);
+  ErrorCapture errors;
+  ToUnicodeMap *first = ToUnicodeMap::parse(cycling.data(), (int)cycling.size(), budget);
+  ToUnicodeMap *second = ToUnicodeMap::parse(cycling.data(), (int)cycling.size(), budget);
+  ToUnicodeMap *third = ToUnicodeMap::parse(cycling.data(), (int)cycling.size(), budget);
+  EXPECT_EQ(lookup(first, 19999), U{0x43 - 19999 % 3});
+  EXPECT_EQ(lookup(second, 10), U{0x43 - 10 % 3});
+  EXPECT_TRUE(lookup(second, 19999).empty());
+  EXPECT_TRUE(lookup(third, 10).empty());
+  EXPECT_LE(first->getMemSize() + second->getMemSize() + third->getMemSize(), size * 3 / 2 + 1024);
+  EXPECT_EQ(errors.messages(),
+            std::vector<std::string>{"ToUnicode maps take more than 0 MiB; the rest of their entries is dropped"});
+  // Deleted maps give their memory back.
+  first->decRefCnt();
+  second->decRefCnt();
+  third->decRefCnt();
+  EXPECT_EQ(budget->bytesLeft, size * 3 / 2);
+  ToUnicodeMap *again = ToUnicodeMap::parse(cycling.data(), (int)cycling.size(), budget);
+  EXPECT_EQ(lookup(again, 19999), U{0x43 - 19999 % 3});
+  again->decRefCnt();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "GfxState.h"
+#include "support/ErrorCapture.h"
 #include "support/MemStream.h"
 
 namespace {
@@ -158,6 +159,55 @@ TEST(OutputDev, SkippingStopsAtEndOfData) {
   // 2^31-ish bytes claimed: must neither overflow nor spin past the end.
   dev.drawImageMask(&state, &str, 2000000000, 2000000000, gFalse, gTrue);
   EXPECT_EQ(str.getPos(), 5);
+}
+
+// Decoded zero bytes, total of them, as from a decoder whose source stands
+// at (bytes handed out) / ratio; ratio 0: the source never moves.
+class ExpandingStream : public MemStream {
+public:
+  ExpandingStream(long long ratio, long long total) : MemStream(""), ratio(ratio), total(total) {}
+  int getPos() override { return ratio ? (int)(handedOut / ratio) : 7; }
+  long long handedOut = 0;
+
+protected:
+  // Looking finds nothing (the empty MemStream's answer).
+  int refill(GBool advance) override {
+    if (!advance) {
+      return MemStream::refill(gFalse);
+    }
+    return handedOut < total ? (++handedOut, 0) : EOF;
+  }
+
+private:
+  long long ratio, total;
+};
+
+// Skipping costs time in proportion to the encoded bytes: past 16 MiB, data
+// that expands more than 2^16 times is not decoded further.
+TEST(OutputDev, SkippingStopsWhereTheDataExpandsWithoutBound) {
+  struct Row {
+    const char *name;
+    long long ratio;
+    bool stopped;
+  };
+  const long long declared = 40LL << 20;
+  for (const Row &r : {Row{"SourceThatNeverMoves", 0, true}, Row{"ExpandsTwoToThe20", 1 << 20, true},
+                       Row{"ExpandsTwoToThe15", 1 << 15, false}, Row{"ExpandsTenTimes", 10, false}}) {
+    SCOPED_TRACE(r.name);
+    PlainDev dev;
+    GfxState state(72, 0, 0, 612, 792, 0, gTrue);
+    ExpandingStream str(r.ratio, declared);
+    ErrorCapture errors;
+    dev.drawImageMask(&state, &str, 8 * 1024, (int)(declared / 1024), gFalse, gTrue);
+    if (r.stopped) {
+      EXPECT_LT(str.handedOut, 17LL << 20);
+      EXPECT_EQ(errors.messages(), std::vector<std::string>{
+                                       "Inline image data expands more than 65536 times; the rest is not read"});
+    } else {
+      EXPECT_EQ(str.handedOut, declared);
+      EXPECT_TRUE(errors.messages().empty());
+    }
+  }
 }
 
 }  // namespace

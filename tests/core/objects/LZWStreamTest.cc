@@ -22,13 +22,6 @@ namespace {
 
 // ---- Helpers ----
 
-#define SKIP_WITHOUT_GZIP()                                                                   \
-  do {                                                                                        \
-    if (findProgram("gzip").empty()) {                                                         \
-      GTEST_SKIP() << "gzip is not on PATH: LZW data cannot be decompressed, test not run";   \
-    }                                                                                         \
-  } while (0)
-
 std::string textOf(size_t n) {
   static const char words[] =
       "The reading room opens at nine and closes at six; the lending desk keeps its hours. ";
@@ -68,8 +61,8 @@ LzwOptions early(int e) {
   return o;
 }
 
-// Every test runs with TMPDIR on a directory of its own, so that what the
-// decoder leaves behind can be seen.
+// Every test runs with TMPDIR on a directory of its own, so that a file the
+// decoder made would be seen (it makes none).
 class LZWStreamTmp : public testing::Test {
 protected:
   void SetUp() override { env.set("TMPDIR", tmp.path()); }
@@ -83,42 +76,6 @@ protected:
   TempDir scratch;  // for helpers, outside tmp
   EnvGuard env;
 };
-
-// A gzip in front of the real one on PATH: it records its arguments (one a
-// line) and keeps a copy of the .Z file it is given, then runs the real
-// gzip. With a script of its own it does that instead. dir must lie outside
-// the directory whose emptiness a test checks.
-class FakeGzip {
-public:
-  FakeGzip(EnvGuard &env, const std::string &dir, const std::string &script = "") : dir(dir) {
-    std::string real = findProgram("gzip");
-    std::string body = script.empty() ? "printf '%s\\n' \"$@\" > '" + file("args") + "'\ncp \"$3\" '" +
-                                            file("copy.Z") + "'\nexec '" + real + "' \"$@\"\n"
-                                      : script;
-    writeFile(file("gzip"), "#!/bin/sh\n" + body);
-    chmod(file("gzip").c_str(), 0755);
-    const char *path = getenv("PATH");
-    env.set("PATH", dir + ":" + (path ? path : ""));
-  }
-  std::vector<std::string> args() const { return splitLines(readFile(file("args"))); }
-  std::string zFile() const { return readFile(file("copy.Z")); }
-
-private:
-  std::string file(const std::string &name) const { return dir + "/" + name; }
-  std::string dir;
-};
-
-// Whether msg is prefix, six name characters of mkdtemp, then suffix.
-::testing::AssertionResult isTempName(const std::string &msg, const std::string &prefix,
-                                      const std::string &suffix) {
-  if (msg.size() == prefix.size() + 6 + suffix.size() && msg.compare(0, prefix.size(), prefix) == 0 &&
-      msg.compare(msg.size() - suffix.size(), suffix.size(), suffix) == 0 &&
-      msg.substr(prefix.size(), 6).find('/') == std::string::npos) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure() << "'" << msg << "' is not '" << prefix << "XXXXXX" << suffix
-                                       << "'";
-}
 
 // ---- Round trips ----
 
@@ -176,7 +133,6 @@ std::vector<RoundTrip> roundTrips() {
 class LZWStreamRoundTrip : public LZWStreamTmp, public testing::WithParamInterface<RoundTrip> {};
 
 TEST_P(LZWStreamRoundTrip, DecodesToTheOriginal) {
-  SKIP_WITHOUT_GZIP();
   const RoundTrip &c = GetParam();
   ErrorCapture errors;
   LZWStream str(new MemStream(lzwEncode(c.data, c.options)), 1, 1, 1, 8, c.options.earlyChange);
@@ -196,7 +152,6 @@ INSTANTIATE_TEST_SUITE_P(Table, LZWStreamRoundTrip, testing::ValuesIn(roundTrips
 // before, at and after each width change and the full table, for both
 // EarlyChange values.
 TEST_F(LZWStreamTmp, EveryLengthAroundTheWidthChangesRoundTrips) {
-  SKIP_WITHOUT_GZIP();
   ErrorCapture errors;
   for (int e : {1, 0}) {
     for (size_t mid : {255, 511, 767, 1023, 1791, 2047, 3839, 4095}) {
@@ -212,7 +167,6 @@ TEST_F(LZWStreamTmp, EveryLengthAroundTheWidthChangesRoundTrips) {
 }
 
 TEST_F(LZWStreamTmp, EarlyChangeDecidesWhereCodesWiden) {
-  SKIP_WITHOUT_GZIP();
   ErrorCapture errors;
   std::string data = textOf(5000);
   EXPECT_TRUE(decode(lzwEncode(data, early(0)), 1) != data);
@@ -220,155 +174,138 @@ TEST_F(LZWStreamTmp, EarlyChangeDecidesWhereCodesWiden) {
   EXPECT_TRUE(tmp.list().empty());
 }
 
-// ---- The .Z file ----
+// ---- Hand-made code sequences ----
 
-TEST_F(LZWStreamTmp, ZFileHoldsHeaderAndCodesLeastSignificantBitFirst) {
-  SKIP_WITHOUT_GZIP();
-  FakeGzip gzip(env, scratch.path());
-  // Clear, A, B, end: one block of the two 9-bit codes 65 and 66.
-  EXPECT_EQ(decode(packCodes({{256, 9}, {65, 9}, {66, 9}, {257, 9}})), "AB");
-  EXPECT_EQ(gzip.zFile(), std::string("\x1f\x9d\x8c\x41\x84\x00", 6));
+struct CodeCase {
+  const char *name;
+  std::vector<std::pair<int, int>> codes;  // code and width, most significant bit first
+  int earlyChange;
+  std::string out;
+};
+
+void PrintTo(const CodeCase &c, std::ostream *os) { *os << c.name; }
+
+const CodeCase codeCases[] = {
+    {"ClearABEnd", {{256, 9}, {65, 9}, {66, 9}, {257, 9}}, 1, "AB"},
+    {"NoClearAtTheStart", {{65, 9}, {66, 9}, {257, 9}}, 1, "AB"},
+    {"RepeatedLeadingClearsAreDropped", {{256, 9}, {256, 9}, {256, 9}, {65, 9}, {257, 9}}, 1, "A"},
+    {"ClearInTheMiddleStartsAfresh",
+     {{256, 9}, {65, 9}, {66, 9}, {258, 9}, {256, 9}, {67, 9}, {68, 9}, {258, 9}, {257, 9}}, 1,
+     "ABABCDCD"},
+    {"CodeUsedRightAfterItsEntry", {{256, 9}, {65, 9}, {258, 9}, {259, 9}, {257, 9}}, 1, "AAAAAA"},
+    {"NoEndCodeEndsWithTheData", {{256, 9}, {65, 9}, {66, 9}, {258, 9}}, 1, "ABAB"},
+    {"CodesAfterTheEndAreIgnored", {{256, 9}, {65, 9}, {257, 9}, {66, 9}}, 1, "A"},
+    {"OnlyAClear", {{256, 9}}, 1, ""},
+    {"EndRightAfterAClear", {{256, 9}, {65, 9}, {256, 9}, {257, 9}}, 0, "A"},
+};
+
+class LZWStreamCodes : public LZWStreamTmp, public testing::WithParamInterface<CodeCase> {};
+
+TEST_P(LZWStreamCodes, Decodes) {
+  const CodeCase &c = GetParam();
+  ErrorCapture errors;
+  EXPECT_EQ(decode(packCodes(c.codes), c.earlyChange), c.out);
+  EXPECT_TRUE(errors.lines().empty());
 }
 
-TEST_F(LZWStreamTmp, ClearCodeInTheMiddleClosesAFullBlock) {
-  SKIP_WITHOUT_GZIP();
-  FakeGzip gzip(env, scratch.path());
-  // Clear, clear (dropped), A, clear, B, end: the block of A and the clear
-  // code is eight 9-bit codes (nine bytes), then B alone.
-  EXPECT_EQ(decode(packCodes({{256, 9}, {256, 9}, {65, 9}, {256, 9}, {66, 9}, {257, 9}})), "AB");
-  EXPECT_EQ(gzip.zFile(),
-            std::string("\x1f\x9d\x8c" "\x41\x00\x02\x00\x00\x00\x00\x00\x00" "\x42\x00", 14));
+INSTANTIATE_TEST_SUITE_P(Table, LZWStreamCodes, testing::ValuesIn(codeCases),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+// ---- Damaged data ----
+
+struct DamagedCase {
+  const char *name;
+  std::vector<std::pair<int, int>> codes;
+};
+
+void PrintTo(const DamagedCase &c, std::ostream *os) { *os << c.name; }
+
+// A compress decompressor gives nothing for such data; neither does the
+// decoder, whatever came before the damage.
+const DamagedCase damagedCases[] = {
+    {"CodeFarBeyondTheTable", {{256, 9}, {65, 9}, {66, 9}, {500, 9}, {257, 9}}},
+    {"CodeOneBeyondTheNextEntry", {{256, 9}, {65, 9}, {66, 9}, {260, 9}, {257, 9}}},
+    {"FirstCodeIsNoByte", {{256, 9}, {258, 9}, {257, 9}}},
+    {"FirstCodeAfterAClearIsNoByte", {{256, 9}, {65, 9}, {256, 9}, {259, 9}, {257, 9}}},
+};
+
+class LZWStreamDamaged : public LZWStreamTmp, public testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(LZWStreamDamaged, ReadsEmptyWithOneMessage) {
+  std::string lzw = packCodes(GetParam().codes);
+  ErrorCapture errors;
+  LZWStream str(new MemStream(lzw), 1, 1, 1, 8, 1);
+  EXPECT_EQ(decodeAll(&str), "");
+  EXPECT_EQ(errors.lines(), std::vector<std::string>{"Error (" + std::to_string(lzw.size()) +
+                                                     "): Bad LZW stream"});
+  EXPECT_EQ(str.getRawChar(), EOF);
 }
 
-TEST_F(LZWStreamTmp, ZFileIsReadByCompressAlike) {
-  SKIP_WITHOUT_GZIP();
-  std::string uncompress = findProgram("uncompress");
-  if (uncompress.empty()) {
-    GTEST_SKIP() << "uncompress (ncompress) is not on PATH: the .Z file is not cross-checked";
+INSTANTIATE_TEST_SUITE_P(Table, LZWStreamDamaged, testing::ValuesIn(damagedCases),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+TEST_F(LZWStreamTmp, LongDamagedDataGivesOneMessagePerReading) {
+  std::string lzw = lzwEncode(textOf(20000));
+  // A code beyond the table in the middle of valid data.
+  std::string mid = lzw.substr(0, lzw.size() / 2) + packCodes({{4095, 12}}) + lzw.substr(lzw.size() / 2);
+  ErrorCapture errors;
+  LZWStream str(new MemStream(mid), 1, 1, 1, 8, 1);
+  EXPECT_EQ(decodeAll(&str), "");
+  EXPECT_EQ(decodeAll(&str), "");
+  EXPECT_EQ(errors.messages(), (std::vector<std::string>{"Bad LZW stream", "Bad LZW stream"}));
+}
+
+// EarlyChange values far beyond 0 and 1 act as the table being full at once
+// (or never widening), with no sum overflowing.
+TEST_F(LZWStreamTmp, AbsurdEarlyChangeIsBounded) {
+  struct Row {
+    const char *name;
+    int early;
+    std::string out;
+  };
+  std::string lzw = lzwEncode("abc");
+  for (const Row &r : {Row{"5000", 5000, ""}, Row{"2147483390", 2147483390, ""},
+                       Row{"IntMax", 2147483647, ""}, Row{"IntMin", -2147483647 - 1, "abc"},
+                       Row{"MinusOne", -1, "abc"}}) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(decode(lzw, r.early), r.out);
   }
-  FakeGzip gzip(env, scratch.path());
-  for (const std::string &data : {textOf(30000), binaryOf(20000, 9), runsOf(50000)}) {
-    ASSERT_TRUE(decode(lzwEncode(data)) == data);
-    TempFile z(gzip.zFile(), ".Z");
-    RunResult r = runProgram(uncompress, {"-c", z.path()});
-    EXPECT_EQ(r.exitStatus, 0);
-    EXPECT_TRUE(r.out == data);
-  }
 }
 
-// ---- The command ----
+// ---- No file, no process ----
 
-TEST_F(LZWStreamTmp, GzipGetsTheFileNameAsOneArgumentWithoutAShell) {
-  SKIP_WITHOUT_GZIP();
-  std::string odd = tmp.file("a b;touch x;'\"$(true)`true`");
-  ASSERT_EQ(mkdir(odd.c_str(), 0700), 0);
-  env.set("TMPDIR", odd);
-  FakeGzip gzip(env, scratch.path());
-  EXPECT_EQ(decode(lzwEncode("shell-proof")), "shell-proof");
-  std::vector<std::string> args = gzip.args();
-  ASSERT_EQ(args.size(), 3u);
-  EXPECT_EQ(args[0], "-d");
-  EXPECT_EQ(args[1], "-q");
-  EXPECT_TRUE(isTempName(args[2], odd + "/vellix-lzw-", "/data.Z"));
-  EXPECT_EQ(tmp.list(), std::vector<std::string>{"a b;touch x;'\"$(true)`true`"});
-}
-
-TEST_F(LZWStreamTmp, RelativeTempDirectoryIsNotTakenForAnOption) {
-  SKIP_WITHOUT_GZIP();
+TEST_F(LZWStreamTmp, NoProgramRunsAndNoFileIsMade) {
+  // A gzip first on PATH and in the working directory that would leave a
+  // mark if anything started it.
+  std::string mark = scratch.file("ran");
+  std::string fake = scratch.file("gzip");
+  ASSERT_TRUE(writeFile(fake, "#!/bin/sh\ntouch '" + mark + "'\nexit 1\n"));
+  chmod(fake.c_str(), 0755);
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
-  ASSERT_EQ(mkdir(tmp.file("-t").c_str(), 0700), 0);
-  ASSERT_EQ(chdir(tmp.path().c_str()), 0);
-  env.set("TMPDIR", "-t");
-  FakeGzip gzip(env, scratch.path());
-  std::string out = decode(lzwEncode("relative"));
+  ASSERT_EQ(chdir(scratch.path().c_str()), 0);
+  env.set("PATH", ".:" + scratch.path());
+  std::string data = textOf(30000);
+  std::string out = decode(lzwEncode(data));
   ASSERT_EQ(chdir(cwd), 0);
-  EXPECT_EQ(out, "relative");
-  ASSERT_EQ(gzip.args().size(), 3u);
-  EXPECT_TRUE(isTempName(gzip.args()[2], "./-t/vellix-lzw-", "/data.Z"));
-}
-
-TEST_F(LZWStreamTmp, GzipMissingFromPathReadsEmpty) {
-  ASSERT_EQ(mkdir(scratch.file("empty").c_str(), 0700), 0);
-  env.set("PATH", scratch.file("empty"));
-  ErrorCapture errors;
-  std::string lzw = lzwEncode("text");
-  EXPECT_EQ(decode(lzw), "");
-  std::vector<std::string> lines = errors.lines();
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_TRUE(isTempName(lines[0],
-                         "Error (" + std::to_string(lzw.size()) + "): Couldn't execute 'gzip -d -q " +
-                             tmp.path() + "/vellix-lzw-",
-                         "/data.Z'"));
+  EXPECT_TRUE(out == data);
+  EXPECT_NE(access(mark.c_str(), F_OK), 0);
   EXPECT_TRUE(tmp.list().empty());
 }
 
-TEST_F(LZWStreamTmp, GzipFailureIsReportedAndItsOwnMessagesAreNotShown) {
-  SKIP_WITHOUT_GZIP();
-  // Code 500 is far beyond the table: the decompressor refuses the data.
-  std::string lzw = packCodes({{256, 9}, {65, 9}, {66, 9}, {500, 9}, {257, 9}});
-  ErrorCapture errors;
-  StderrCapture stderrText;
-  EXPECT_EQ(decode(lzw), "");
-  EXPECT_EQ(stderrText.finish(), "");
-  std::vector<std::string> msgs = errors.messages();
-  ASSERT_EQ(msgs.size(), 1u);
-  EXPECT_TRUE(isTempName(msgs[0], "Couldn't execute 'gzip -d -q " + tmp.path() + "/vellix-lzw-",
-                         "/data.Z'"));
-  EXPECT_TRUE(tmp.list().empty());
-}
-
-TEST_F(LZWStreamTmp, QuietRunShowsNothingWhenGzipFails) {
-  SKIP_WITHOUT_GZIP();
-  ErrorCapture errors(true);
-  StderrCapture stderrText;
-  EXPECT_EQ(decode(packCodes({{256, 9}, {65, 9}, {500, 9}, {257, 9}})), "");
-  EXPECT_EQ(stderrText.finish(), "");
-  EXPECT_EQ(errors.text(), "");
-}
-
-TEST_F(LZWStreamTmp, MissingDecompressedFileIsReported) {
-  FakeGzip gzip(env, scratch.path(), "echo 'noise from the helper' >&2\nexit 0\n");
-  ErrorCapture errors;
-  StderrCapture stderrText;
-  EXPECT_EQ(decode(lzwEncode("gone")), "");
-  EXPECT_EQ(stderrText.finish(), "");
-  std::vector<std::string> msgs = errors.messages();
-  ASSERT_EQ(msgs.size(), 1u);
-  EXPECT_TRUE(isTempName(msgs[0], "Couldn't open uncompress file '" + tmp.path() + "/vellix-lzw-",
-                         "/data'"));
-  EXPECT_TRUE(tmp.list().empty());
-}
-
-TEST_F(LZWStreamTmp, HelperThatFailsAfterWritingLeavesNothingBehind) {
-  FakeGzip gzip(env, scratch.path(), "echo partial > \"${3%.Z}\"\necho partial > \"$3.tmp\"\nexit 1\n");
-  ErrorCapture errors;
-  EXPECT_EQ(decode(lzwEncode("x")), "");
-  EXPECT_EQ(errors.messages().size(), 1u);
-  EXPECT_TRUE(tmp.list().empty());
-}
-
-TEST_F(LZWStreamTmp, UnwritableTempDirectoryReadsEmpty) {
-  std::string notADir = scratch.file("plain");
-  ASSERT_TRUE(writeFile(notADir, ""));
-  env.set("TMPDIR", notADir + "/sub");
-  ErrorCapture errors;
-  EXPECT_EQ(decode(lzwEncode("text")), "");
-  EXPECT_EQ(errors.lines(),
-            std::vector<std::string>{"Error (0): Couldn't open temporary file '" + notADir +
-                                     "/sub/vellix-lzw-XXXXXX/data.Z'"});
-  EXPECT_TRUE(tmp.list().empty());
-}
-
-TEST_F(LZWStreamTmp, TempDirectoryFromTmpWhenTmpdirIsEmpty) {
-  env.set("TMPDIR", "");
-  ASSERT_EQ(mkdir(scratch.file("empty").c_str(), 0700), 0);
-  env.set("PATH", scratch.file("empty"));
-  ErrorCapture errors;
-  EXPECT_EQ(decode(lzwEncode("x")), "");
-  ASSERT_EQ(errors.messages().size(), 1u);
-  EXPECT_TRUE(isTempName(errors.messages()[0], "Couldn't execute 'gzip -d -q /tmp/vellix-lzw-",
-                         "/data.Z'"));
+TEST_F(LZWStreamTmp, UnusableTmpdirDoesNotMatter) {
+  struct Row {
+    const char *name;
+    std::string tmpdir;
+  };
+  for (const Row &r : {Row{"NotADirectory", "/dev/null/sub"}, Row{"Empty", ""},
+                       Row{"LongerThanAnyName", "/" + std::string(1285, 'd')}}) {
+    SCOPED_TRACE(r.name);
+    env.set("TMPDIR", r.tmpdir);
+    ErrorCapture errors;
+    EXPECT_EQ(decode(lzwEncode("text")), "text");
+    EXPECT_TRUE(errors.lines().empty());
+  }
 }
 
 // ---- Life cycle ----
@@ -382,7 +319,6 @@ TEST_F(LZWStreamTmp, NothingIsReadBeforeReset) {
 }
 
 TEST_F(LZWStreamTmp, ReadTwiceGivesTheSameBytes) {
-  SKIP_WITHOUT_GZIP();
   std::string data = textOf(3000);
   MemStream *mem = new MemStream(lzwEncode(data));
   LZWStream str(mem, 1, 1, 1, 8, 1);
@@ -390,43 +326,22 @@ TEST_F(LZWStreamTmp, ReadTwiceGivesTheSameBytes) {
   EXPECT_TRUE(tmp.list().empty());
   EXPECT_TRUE(decodeAll(&str) == data);
   EXPECT_TRUE(tmp.list().empty());
-  EXPECT_EQ(mem->getResetCount(), 2);
+  // Each reading goes through the source twice: once to check the codes.
+  EXPECT_EQ(mem->getResetCount(), 4);
 }
 
-TEST_F(LZWStreamTmp, ResetOrDeleteWhileReadingRemovesTheFiles) {
-  SKIP_WITHOUT_GZIP();
+TEST_F(LZWStreamTmp, ResetWhileReadingStartsAgain) {
   std::string data = textOf(3000);
-  auto *str = new LZWStream(new MemStream(lzwEncode(data)), 1, 1, 1, 8, 1);
-  str->reset();
-  EXPECT_EQ(str->lookChar(), 'T');
-  EXPECT_EQ(str->getChar(), 'T');
-  EXPECT_EQ(tmp.list().size(), 1u);  // the private directory
-  str->reset();
-  EXPECT_EQ(tmp.list().size(), 1u);  // the first one is gone
-  EXPECT_TRUE(decodeAll(str, false, 1000) == data.substr(0, 1000));
-  delete str;
-  EXPECT_TRUE(tmp.list().empty());
+  LZWStream str(new MemStream(lzwEncode(data)), 1, 1, 1, 8, 1);
+  str.reset();
+  EXPECT_EQ(str.lookChar(), 'T');
+  EXPECT_EQ(str.getChar(), 'T');
+  EXPECT_EQ(str.getChar(), 'h');
+  EXPECT_TRUE(decodeAll(&str, true, 1000) == data.substr(0, 1000));
+  EXPECT_TRUE(decodeAll(&str) == data);
 }
-
-TEST_F(LZWStreamTmp, FilesOfAStreamNeverDeletedGoAtExit) {
-  SKIP_WITHOUT_GZIP();
-  std::string lzw = lzwEncode(textOf(3000));
-  EXPECT_EXIT(
-      {
-        // Kept reachable, so that the leak checker does not count it.
-        static LZWStream *kept = new LZWStream(new MemStream(lzw), 1, 1, 1, 8, 1);
-        kept->reset();
-        kept->getChar();
-        exit(tmp.list().size() == 1 ? 0 : 3);
-      },
-      testing::ExitedWithCode(0), "");
-  EXPECT_TRUE(tmp.list().empty());
-}
-
-// ---- Damaged data ----
 
 TEST_F(LZWStreamTmp, DataCutShortGivesABeginningOfTheText) {
-  SKIP_WITHOUT_GZIP();
   ErrorCapture errors;
   std::string data = textOf(20000);
   std::string lzw = lzwEncode(data);
@@ -441,13 +356,6 @@ TEST_F(LZWStreamTmp, DataCutShortGivesABeginningOfTheText) {
   }
   EXPECT_GT(last, data.size() / 2);
   EXPECT_TRUE(errors.lines().empty());
-  EXPECT_TRUE(tmp.list().empty());
-}
-
-TEST_F(LZWStreamTmp, AbsurdEarlyChangeEndsTheData) {
-  SKIP_WITHOUT_GZIP();
-  // Every code would find the table full: the data ends at once.
-  EXPECT_EQ(decode(lzwEncode("abc"), 5000), "");
   EXPECT_TRUE(tmp.list().empty());
 }
 
@@ -476,7 +384,6 @@ void PrintTo(const PredictorCase &c, std::ostream *os) { *os << c.name; }
 class LZWStreamPredictor : public LZWStreamTmp, public testing::WithParamInterface<PredictorCase> {};
 
 TEST_P(LZWStreamPredictor, DeliversPredictedRows) {
-  SKIP_WITHOUT_GZIP();
   const PredictorCase &c = GetParam();
   ErrorCapture errors;
   Object dict;
@@ -505,7 +412,6 @@ INSTANTIATE_TEST_SUITE_P(Table, LZWStreamPredictor, testing::ValuesIn(predictorC
                          [](const auto &i) { return std::string(i.param.name); });
 
 TEST_F(LZWStreamTmp, BothFilterNamesBuildItWithItsParameters) {
-  SKIP_WITHOUT_GZIP();
   std::string data = textOf(5000);
   struct Row {
     const char *dict;

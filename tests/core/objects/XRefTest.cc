@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -672,6 +674,79 @@ TEST(XRef, DecodedObjectStreamsAreKeptForTheFewMostRecentlyUsed) {
   EXPECT_EQ(decodes(), atOpen + 5);
   EXPECT_EQ(x.fetched(22), "(22)");
   EXPECT_EQ(decodes(), atOpen + 6);
+}
+
+// ---- Object streams whose objects share one offset ----
+
+// Objects 11 to 10 + n all at offset 0 of object stream 10, behind a
+// cross-reference stream (or, with rebuild, behind a startxref that points
+// nowhere, so that the scan finds them).
+static std::string sharedOffsetDocument(int n, bool rebuild) {
+  std::string header, out = "%PDF-1.5\n";
+  for (int i = 0; i < n; ++i) {
+    header += std::to_string(11 + i) + " 0 ";
+  }
+  std::string data = header + "(x)";
+  std::vector<long> offsets(11, -1);
+  offsets[1] = (long)out.size();
+  out += "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+  offsets[2] = (long)out.size();
+  out += "2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\n";
+  offsets[10] = (long)out.size();
+  out += "10 0 obj\n<< /Type /ObjStm /N " + std::to_string(n) + " /First " +
+         std::to_string(header.size()) + " /Length " + std::to_string(data.size()) +
+         " >>\nstream\n" + data + "\nendstream\nendobj\n";
+  std::string entries;
+  auto entry = [&entries](int type, long field2, int field3) {
+    entries += (char)type;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      entries += (char)((field2 >> shift) & 0xff);
+    }
+    entries += (char)((field3 >> 8) & 0xff);
+    entries += (char)(field3 & 0xff);
+  };
+  for (int num = 0; num <= 10; ++num) {
+    entry(offsets[num] < 0 ? 0 : 1, offsets[num] < 0 ? 0 : offsets[num], 0);
+  }
+  for (int i = 0; i < n; ++i) {
+    entry(2, 10, i);
+  }
+  long xrefPos = (long)out.size();
+  out += "9 0 obj\n<< /Type /XRef /Size " + std::to_string(11 + n) + " /W [1 4 2] /Root 1 0 R /Length " +
+         std::to_string(entries.size()) + " >>\nstream\n" + entries + "\nendstream\nendobj\n";
+  out += "startxref\n" + std::to_string(rebuild ? 3 : xrefPos) + "\n%%EOF\n";
+  return out;
+}
+
+// CPU seconds to open the document and fetch its last compressed object
+// (the least of three runs).
+static double sharedOffsetSeconds(int n, bool rebuild) {
+  std::string pdf = sharedOffsetDocument(n, rebuild);
+  double best = 1e9;
+  for (int run = 0; run < 3; ++run) {
+    ErrorCapture errors(true);
+    std::clock_t t0 = std::clock();
+    OpenedXRef x(pdf);
+    EXPECT_TRUE(x->isOk());
+    EXPECT_EQ(x.fetched(10 + n), "(x)");
+    best = std::min(best, (double)(std::clock() - t0) / CLOCKS_PER_SEC);
+  }
+  return best;
+}
+
+// Sixteen times the objects may cost at most about sixteen times the time
+// (a search for each object's end from its start cost 256 times).
+TEST(XRef, ObjectsSharingAnOffsetCostTimeInProportionToTheirNumber) {
+  struct Row {
+    const char *name;
+    bool rebuild;
+  };
+  for (const Row &r : {Row{"Table", false}, Row{"Rebuild", true}}) {
+    SCOPED_TRACE(r.name);
+    double small = std::max(sharedOffsetSeconds(4000, r.rebuild), 0.002);
+    double large = sharedOffsetSeconds(64000, r.rebuild);
+    EXPECT_LT(large, small * 60) << "4000 objects: " << small << " s, 64000 objects: " << large << " s";
+  }
 }
 
 // ---- Bounds on one fetch ----
