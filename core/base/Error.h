@@ -50,6 +50,17 @@ void errorStartDocument();
 // the run's line limit dropped, if any. Called once before a tool exits.
 void errorFinish();
 
+// Messages of pages displayed in another process. While a sink is set,
+// error() hands each message (its position and text) to sink instead of
+// writing it, dropping only those that the per-page repeat limit drops
+// whatever the counts of other pages are; none is counted for the document
+// or the run. Null: messages are written. errorReplay() later writes each
+// handed-over message through every limit, so that the messages of pages
+// replayed in page order are exactly those of the same pages displayed here.
+typedef void (*ErrorSink)(void *data, int pos, const std::string &text);
+void errorSetSink(ErrorSink sink, void *data);
+void errorReplay(int pos, const std::string &text);
+
 // Writes "Error (pos): msg\n", or "Error: msg\n" for a negative pos, to
 // errFile and flushes it (unless the page has had errRepeatLimit messages
 // of the same text already, the document errDocRepeatLimit, or the run

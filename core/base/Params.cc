@@ -3,6 +3,7 @@
 // keywords and malformed lines are all ignored.
 #include "Params.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -15,6 +16,8 @@ int fontPathLen = 0;
 int fontPathSize = 0;
 
 TextEncoding textEncoding = textEncodingLatin1;
+
+int jobs = 1;
 
 DevFontMapEntry *devFontMap = nullptr;
 int devFontMapLen = 0;
@@ -72,6 +75,18 @@ static void parseLine(char *line) {
     } else if (!strcmp(encName, "ASCII7")) {
       textEncoding = textEncodingASCII7;
     }
+  } else if (!strcmp(p1, "jobs")) {
+    // Only digits count; a count that is too large is taken as the
+    // largest, which the tool bounds anyway.
+    char *count = strtok(nullptr, delims);
+    if (!count || !*count || strspn(count, "0123456789") != strlen(count)) {
+      return;
+    }
+    long n = 0;
+    for (const char *p = count; *p && n <= INT_MAX; ++p) {
+      n = n * 10 + (*p - '0');
+    }
+    jobs = n > INT_MAX ? INT_MAX : (int)n;
   } else if (!strcmp(p1, "fontmap")) {
     char *pdfName = strtok(nullptr, delims);
     if (!pdfName) {
@@ -100,6 +115,7 @@ static void parseLine(char *line) {
 
 void initParams(const char *userConfigFile) {
   textEncoding = textEncodingLatin1;
+  jobs = 1;
   fontPathSize = paramsGrowStep;
   fontPathLen = 0;
   fontPath = (char **)gmalloc(fontPathSize * (int)sizeof(char *));
@@ -144,4 +160,5 @@ void freeParams() {
   }
   devFontMapLen = devFontMapSize = 0;
   textEncoding = textEncodingLatin1;
+  jobs = 1;
 }

@@ -36,6 +36,15 @@ public:
   // increasing order; nothing when firstPage > lastPage.
   void displayPages(OutputDev *out, int firstPage, int lastPage, int dpi, int rotate);
 
+  // Gives the document an open file of its own, for a process forked after
+  // opening, which otherwise shares the position in the file with its
+  // parent: opens the file once more under the name it was opened with and
+  // puts it in the place of the open one, at the same position (what the
+  // stream has buffered stays valid). A document read from the standard
+  // input stream is in memory and needs nothing. False when the file cannot
+  // be opened again or is no longer the same file.
+  GBool reopenFile();
+
   // Still owned by the document.
   Catalog *getCatalog() { return catalog; }
   GString *getFileName() { return fileName; }
@@ -51,6 +60,7 @@ private:
   Catalog *readCatalog();
 
   GString *fileName;
+  GString *openedName;  // owned: the name the file was opened under
   FILE *file;
   char *memData;  // owned (gmalloc): the document read from standard input
   XRef *xrefTable;
