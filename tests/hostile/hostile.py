@@ -3,7 +3,7 @@
 out of proportion to their size, generated here (nothing large is stored),
 and run by both tools under limits.
 
-    /usr/bin/python3 tests/hostile/hostile.py SCRIVLET PICTORN [--quick] [--only NAME]
+    /usr/bin/python3 tests/hostile/hostile.py SCRIVLET PICTORN [--quick] [--jobs] [--only NAME]
 
 Each document is run by scrivlet (text to /dev/null) and by pictorn (images
 into a temporary directory). Every run must exit with status 0 (2 for a
@@ -11,6 +11,9 @@ document that cannot be read at all) and no signal,
 keep its peak memory at or under 1 GiB, finish within 10 s (60 s for the
 linear work of the gigabyte bombs), write at most 1 MiB of messages and at
 most 64 MiB of image files. --quick makes the bombs 16 times smaller (for CI).
+--jobs also runs scrivlet with the configuration file's "jobs 1", "jobs 2"
+and "jobs 4" (writing the text into a file) and checks that the text file,
+the messages and the exit status are the same byte for byte.
 Prints one table row per document and tool; the exit status is 1 when any
 limit is broken. Needs only Python's standard library."""
 
@@ -311,6 +314,33 @@ def run(cmd, timeout):
     return code, sig, secs, rss, errlen, timed_out
 
 
+def same_with_jobs(scrivlet, path, work, limit):
+    """Whether scrivlet gives the same text, messages and status with jobs 1, 2 and 4."""
+    results = []
+    for count in (1, 2, 4):
+        home = os.path.join(work, "home%d" % count)
+        os.makedirs(home, exist_ok=True)
+        with open(os.path.join(home, ".vellixrc"), "w") as f:
+            f.write("jobs %d\n" % count)
+        text = os.path.join(work, "jobs.txt")
+        env = dict(os.environ, HOME=home)
+        try:
+            proc = subprocess.run([scrivlet, path, text], stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.PIPE, env=env, timeout=limit)
+        except subprocess.TimeoutExpired:
+            return "jobs %d over %d s" % (count, limit)
+        data = b""
+        if os.path.exists(text):
+            with open(text, "rb") as f:
+                data = f.read()
+            os.remove(text)
+        results.append((proc.returncode, proc.stderr, data))
+    for count, r in zip((2, 4), results[1:]):
+        if r != results[0]:
+            return "jobs %d differs" % count
+    return None
+
+
 def dir_size(d):
     total = 0
     for root, _, files in os.walk(d):
@@ -322,6 +352,7 @@ def dir_size(d):
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     quick = "--quick" in sys.argv
+    jobs = "--jobs" in sys.argv
     only = None
     if "--only" in sys.argv:
         only = sys.argv[sys.argv.index("--only") + 1]
@@ -367,6 +398,10 @@ def main():
                     problems.append("messages")
                 if out > 64 * MiB:
                     problems.append("output")
+                if jobs and tool == "scrivlet" and not problems:
+                    differs = same_with_jobs(scrivlet, path, work, limit)
+                    if differs:
+                        problems.append(differs)
                 failed += bool(problems)
                 print("%-26s %-8s %9d %7.2f %9.1f %9d %9d  %s" % (
                     name, tool, len(data), secs, rss / MiB, errlen, out,
