@@ -13,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <string>
 #include <thread>
@@ -142,6 +143,19 @@ std::vector<pid_t> childrenOf(pid_t pid) {
   return children;
 }
 
+std::vector<std::string> readDirectory(const std::string &path) {
+  std::vector<std::string> names;
+  if (DIR *d = opendir(path.c_str())) {
+    while (struct dirent *e = readdir(d)) {
+      if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) {
+        names.push_back(e->d_name);
+      }
+    }
+    closedir(d);
+  }
+  return names;
+}
+
 TEST(ScrivletJobs, KilledWorkerIsReportedAndFailsTheRun) {
   // 400 pages of 8 KB of text: more than the pipes hold, so that the
   // workers are still at work while the text file is not read.
@@ -160,6 +174,8 @@ TEST(ScrivletJobs, KilledWorkerIsReportedAndFailsTheRun) {
   std::string fifo = dir.file("text.fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::string errPath = dir.file("err");
+  std::string tmp = dir.file("tmp");
+  ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
 
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
@@ -167,6 +183,7 @@ TEST(ScrivletJobs, KilledWorkerIsReportedAndFailsTheRun) {
     int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(err, 2);
     setenv("HOME", jobs.home.path().c_str(), 1);
+    setenv("TMPDIR", tmp.c_str(), 1);
     execl(SCRIVLET_PATH, SCRIVLET_PATH, pdf.c_str(), fifo.c_str(), (char *)nullptr);
     _exit(127);
   }
@@ -201,6 +218,8 @@ TEST(ScrivletJobs, KilledWorkerIsReportedAndFailsTheRun) {
   for (pid_t w : workers) {
     EXPECT_TRUE(kill(w, 0) != 0 && errno == ESRCH) << w;
   }
+  // No temporary file is left behind.
+  EXPECT_EQ(readDirectory(tmp), std::vector<std::string>{});
 
   // What was written is the text of the first pages, page by page.
   TempDir outDir;
