@@ -60,11 +60,13 @@ struct PageJobs::PageRecords {
   };
   std::vector<Record> records;
   GBool diverges = gFalse;
+  GBool tooLarge = gFalse;  // more than the parent holds: not read to its end
 };
 
-// What a worker has gathered and not yet written; a global because the
-// message sink is a plain function.
+// What a worker has gathered and not yet written, and its pipe; globals
+// because the message sink is a plain function.
 static std::string *workerPending = nullptr;
+static int workerFd = -1;
 
 static void putRecord(std::string *dst, char kind, int32_t a, int64_t b, const char *data,
                       size_t len) {
@@ -76,10 +78,6 @@ static void putRecord(std::string *dst, char kind, int32_t a, int64_t b, const c
   memcpy(header + 13, &n, 4);
   dst->append(header, recordHeaderSize);
   dst->append(data, len);
-}
-
-static void workerSink(void *data, int pos, const std::string &text) {
-  putRecord((std::string *)data, 'M', pos, 0, text.data(), text.size());
 }
 
 // Writes all of data to fd; false when the pipe is gone.
@@ -97,6 +95,24 @@ static GBool writeAll(int fd, const char *data, size_t len) {
   }
   return gTrue;
 }
+
+// Sends what the worker has gathered; a worker whose parent has gone ends.
+static void flushWorker() {
+  if (!writeAll(workerFd, workerPending->data(), workerPending->size())) {
+    _exit(1);
+  }
+  workerPending->clear();
+}
+
+static void workerSink(void *data, int pos, const std::string &text) {
+  putRecord((std::string *)data, 'M', pos, 0, text.data(), text.size());
+  if (workerFd >= 0 && workerPending->size() >= workerFlushBytes) {
+    flushWorker();
+  }
+}
+
+// Discards messages.
+static void dropMessage(void *, int, const std::string &) {}
 
 namespace {
 
@@ -116,6 +132,7 @@ public:
       size_t n = *memSize - done < maxPayload ? *memSize - done : maxPayload;
       putRecord(workerPending, 'T', 0, 0, *memBuf + done, n);
       done += n;
+      flushWorker();
     }
     // The next page is written from the start: after a flush the stream's
     // size is its position.
@@ -157,6 +174,7 @@ void PageJobs::runWorker(int w, int writeFd, int firstPage, int lastPage, int nu
   }
   std::string pending;
   workerPending = &pending;
+  workerFd = writeFd;
   errorSetSink(workerSink, &pending);
   char *memBuf = nullptr;
   size_t memSize = 0;
@@ -178,10 +196,7 @@ void PageJobs::runWorker(int w, int writeFd, int firstPage, int lastPage, int nu
         GBool diverges =
             xref && (xref->getObjStmReports() != reportsAtStart || xref->getObjStmBytesLeft() < 0);
         putRecord(&pending, diverges ? 'Q' : 'P', pg, decoded, nullptr, 0);
-        if (!writeAll(writeFd, pending.data(), pending.size())) {
-          _exit(1);
-        }
-        pending.clear();
+        flushWorker();
       }
     }
   }
@@ -255,9 +270,11 @@ static GBool fill(std::vector<char> &buf, size_t &pos, size_t &end, int fd, size
   return gTrue;
 }
 
-GBool PageJobs::readPage(Worker *w, int pg, PageRecords *page) {
+GBool PageJobs::readPage(Worker *w, int pg, size_t maxHeld, PageRecords *page) {
   page->records.clear();
   page->diverges = gFalse;
+  page->tooLarge = gFalse;
+  size_t held = 0;
   for (;;) {
     if (!fill(w->buf, w->pos, w->end, w->fd, recordHeaderSize)) {
       return gFalse;
@@ -276,6 +293,11 @@ GBool PageJobs::readPage(Worker *w, int pg, PageRecords *page) {
     const char *data = w->buf.data() + w->pos + recordHeaderSize;
     w->pos += recordHeaderSize + len;
     if (kind == 'M' || kind == 'T') {
+      held += recordHeaderSize + len;
+      if (held > maxHeld) {
+        page->tooLarge = gTrue;
+        return gTrue;
+      }
       page->records.push_back({kind, a, std::string(data, len)});
     } else if ((kind == 'P' || kind == 'Q') && a == pg) {
       w->bytesDecoded = b;
@@ -287,7 +309,7 @@ GBool PageJobs::readPage(Worker *w, int pg, PageRecords *page) {
   }
 }
 
-GBool PageJobs::display(int firstPage, int lastPage, int numJobs, int chunk) {
+GBool PageJobs::display(int firstPage, int lastPage, int numJobs, int chunk, size_t maxHeld) {
   if (firstPage > lastPage) {
     return gTrue;
   }
@@ -349,7 +371,7 @@ GBool PageJobs::display(int firstPage, int lastPage, int numJobs, int chunk) {
     PageRecords page;
     for (int pg = firstPage; pg <= lastPage && !out->writeFailed(); ++pg) {
       Worker *w = &workers[((pg - firstPage) / chunk) % numWorkers];
-      if (!readPage(w, pg, &page)) {
+      if (!readPage(w, pg, maxHeld, &page)) {
         w->eof = gTrue;
         ok = gFalse;
         break;
@@ -358,7 +380,7 @@ GBool PageJobs::display(int firstPage, int lastPage, int numJobs, int chunk) {
       for (const Worker &w2 : workers) {
         decoded += w2.bytesDecoded;
       }
-      if (page.diverges || (budgetLeft > 0 && decoded >= budgetLeft / 2)) {
+      if (page.diverges || page.tooLarge || (budgetLeft > 0 && decoded >= budgetLeft / 2)) {
         divergesAt = pg;
         break;
       }
@@ -408,12 +430,10 @@ GBool PageJobs::display(int firstPage, int lastPage, int numJobs, int chunk) {
     // The earlier pages again, for the state they leave; their text and
     // messages have been written.
     if (divergesAt > firstPage) {
-      std::string dropped;
-      errorSetSink(workerSink, &dropped);
+      errorSetSink(dropMessage, nullptr);
       TextOutputDev none(nullptr, "-", enc, rawOrder);
       for (int pg = firstPage; pg < divergesAt; ++pg) {
         doc->displayPages(&none, pg, pg, 72, 0);
-        dropped.clear();
       }
       errorSetSink(nullptr, nullptr);
     }

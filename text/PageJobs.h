@@ -14,12 +14,15 @@
 // decoded (how often that happens depends on which pages came before), the
 // document's object-stream decode budget spent, or the workers together
 // having decoded half of what was left of it (the one process might then
-// spend it all). From the first such page on, the parent stops the workers
+// spend it all); and the parent does not hold a page of more than 64 MiB of
+// messages and text. From the first such page on, the parent stops the workers
 // and displays the remaining pages itself, after displaying the earlier
 // ones once more with their text and messages dropped, which brings the
 // document to the state of having displayed them; no message says so.
 #ifndef PAGEJOBS_H
 #define PAGEJOBS_H
+
+#include <cstddef>
 
 #include "Params.h"
 #include "gtypes.h"
@@ -37,6 +40,12 @@ public:
   static const int chunkPages = 8;
   // At most this many workers; more would only take memory.
   static const int maxJobs = 64;
+  // A page whose messages and text come to more than this is not held by
+  // the parent: from that page on it displays the pages itself (as after a
+  // page that cannot be displayed elsewhere), so that a page with millions
+  // of messages, almost all of them beyond the run's limit, takes no more
+  // memory than in one process.
+  static const size_t maxHeldPageBytes = 64u << 20;
 
   // The document and the device stay the caller's; enc and rawOrder are
   // the device's.
@@ -50,11 +59,12 @@ public:
 
   // Displays pages firstPage ... lastPage (within the page count) into the
   // device with numJobs workers taking chunks of chunk pages; with one
-  // worker or one chunk, in this process. Stops after the page whose text
+  // worker or one chunk, in this process. maxHeld: see maxHeldPageBytes. Stops after the page whose text
   // could not be written. Returns false when a worker ended before its
   // last page (reported; the pages after the last complete one are not
   // written). No worker outlives the call.
-  GBool display(int firstPage, int lastPage, int numJobs, int chunk = chunkPages);
+  GBool display(int firstPage, int lastPage, int numJobs, int chunk = chunkPages,
+                size_t maxHeld = maxHeldPageBytes);
 
 private:
   struct Worker;
@@ -65,9 +75,10 @@ private:
   void displayHere(int first, int last);
   // The body of worker w: never returns.
   void runWorker(int w, int writeFd, int firstPage, int lastPage, int numWorkers, int chunk);
-  // Reads the records of page pg from worker w into page; false at the end
-  // of the pipe or a damaged record.
-  GBool readPage(Worker *w, int pg, PageRecords *page);
+  // Reads the records of page pg from worker w into page, or those of
+  // its first maxHeld bytes; false at the end of the pipe or a damaged
+  // record.
+  GBool readPage(Worker *w, int pg, size_t maxHeld, PageRecords *page);
 
   PDFDoc *doc;
   TextOutputDev *out;

@@ -12,8 +12,9 @@ keep its peak memory at or under 1 GiB, finish within 10 s (60 s for the
 linear work of the gigabyte bombs), write at most 1 MiB of messages and at
 most 64 MiB of image files. --quick makes the bombs 16 times smaller (for CI).
 --jobs also runs scrivlet with the configuration file's "jobs 1", "jobs 2"
-and "jobs 4" (writing the text into a file) and checks that the text file,
-the messages and the exit status are the same byte for byte.
+and "jobs 4" (writing the text into a file), with and without -raw, and
+checks that the text file, the messages and the exit status are the same
+byte for byte.
 Prints one table row per document and tool; the exit status is 1 when any
 limit is broken. Needs only Python's standard library."""
 
@@ -315,7 +316,15 @@ def run(cmd, timeout):
 
 
 def same_with_jobs(scrivlet, path, work, limit):
-    """Whether scrivlet gives the same text, messages and status with jobs 1, 2 and 4."""
+    """None when scrivlet gives the same text, messages and status with jobs 1, 2 and 4."""
+    for options in ([], ["-raw"]):
+        differs = same_with_jobs_in(scrivlet, options, path, work, limit)
+        if differs:
+            return differs
+    return None
+
+
+def same_with_jobs_in(scrivlet, options, path, work, limit):
     results = []
     for count in (1, 2, 4):
         home = os.path.join(work, "home%d" % count)
@@ -325,10 +334,10 @@ def same_with_jobs(scrivlet, path, work, limit):
         text = os.path.join(work, "jobs.txt")
         env = dict(os.environ, HOME=home)
         try:
-            proc = subprocess.run([scrivlet, path, text], stdout=subprocess.DEVNULL,
+            proc = subprocess.run([scrivlet] + options + [path, text], stdout=subprocess.DEVNULL,
                                   stderr=subprocess.PIPE, env=env, timeout=limit)
         except subprocess.TimeoutExpired:
-            return "jobs %d over %d s" % (count, limit)
+            return "jobs %d %s over %d s" % (count, " ".join(options), limit)
         data = b""
         if os.path.exists(text):
             with open(text, "rb") as f:
@@ -337,7 +346,7 @@ def same_with_jobs(scrivlet, path, work, limit):
         results.append((proc.returncode, proc.stderr, data))
     for count, r in zip((2, 4), results[1:]):
         if r != results[0]:
-            return "jobs %d differs" % count
+            return "jobs %d %s differs" % (count, " ".join(options))
     return None
 
 

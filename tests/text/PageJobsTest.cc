@@ -39,6 +39,7 @@ struct JobsRun {
   int first = 1;
   int last = 0;  // 0: the last page
   bool quiet = false;
+  size_t maxHeld = PageJobs::maxHeldPageBytes;
 };
 
 // What scrivlet would write for path: the text file and every message of
@@ -56,7 +57,7 @@ Extracted extract(const std::string &path, const JobsRun &run) {
       int first = std::max(run.first, 1);
       int last = run.last < 1 || run.last > doc.getNumPages() ? doc.getNumPages() : run.last;
       PageJobs pageJobs(&doc, &out, run.enc, run.raw);
-      result.ok = pageJobs.display(first, last, run.jobs, run.chunk);
+      result.ok = pageJobs.display(first, last, run.jobs, run.chunk, run.maxHeld);
       out.close();
       result.text = readFile(dir.file("out.txt"));
     }
@@ -172,6 +173,12 @@ TEST(PageJobs, MessageLimitsAsInOneProcess) {
   Extracted quiet = extract(pdf.path(), run);
   EXPECT_EQ(quiet.messages, "");
   expectSame(pdf.path(), run, "quiet");
+  // Pages too large to be held are displayed by the parent, from the first
+  // one on (the fifth page has more messages than the others).
+  run.quiet = false;
+  run.maxHeld = 12000;
+  expectSame(pdf.path(), run, "from the first page too large to hold");
+  run.maxHeld = PageJobs::maxHeldPageBytes;
 
   TempFile many(PdfBuilder::simpleDocument(manyFaultPages(36)).build());
   run.quiet = false;
