@@ -9,6 +9,7 @@
 GBool errQuiet = gFalse;
 FILE *errFile = nullptr;
 long errCount = 0;
+long errRaised = 0;
 ErrorHold *errHold = nullptr;
 
 // The bounds on what is written, all counted here. Identical messages (the
@@ -215,6 +216,7 @@ static void formatMessage(std::string *text, const char *msg, va_list args) {
 }
 
 void error(int pos, const char *msg, ...) {
+  ++errRaised;
   if (!errHold && (errQuiet || !errFile)) {
     ++errCount;
     return;

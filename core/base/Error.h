@@ -17,6 +17,9 @@ extern FILE *errFile;
 // Messages reported so far in the run, suppressed ones included. Lets a
 // caller tell whether some work reported anything.
 extern long errCount;
+// Calls of error() so far in the run, held messages included (see
+// ErrorHold) whether they are let out later or dropped.
+extern long errRaised;
 
 // Chooses the message stream once the options are known, and starts the
 // run's counts (errorStartRun).

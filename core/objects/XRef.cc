@@ -1120,12 +1120,13 @@ const XRef::ObjStm *XRef::getObjStm(int num) {
     return nullptr;
   }
   Object obj;
-  const long errCountBefore = errCount;
+  // Messages held by a decoder reading ahead count too.
+  const long raisedBefore = errRaised;
   fetch(num, entries[num].gen, &obj);
   // A fetch cut short by the bound on nested fetches says nothing about the
   // stream: it is not kept.
   if (obj.isNull() && nestedFetches > maxNestedFetches) {
-    objStmReports += errCount != errCountBefore;
+    objStmReports += errRaised != raisedBefore;
     return nullptr;
   }
   ObjStm os;
@@ -1135,7 +1136,7 @@ const XRef::ObjStm *XRef::getObjStm(int num) {
   if (bytesLeftBefore > 0) {
     objStmBytesDecoded += bytesLeftBefore - (objStmBytesLeft > 0 ? objStmBytesLeft : 0);
   }
-  objStmReports += errCount != errCountBefore;
+  objStmReports += errRaised != raisedBefore;
   os.lastUse = ++objStmUses;
   if (objStms.size() < objStmCacheSize) {
     objStms.push_back(std::move(os));
