@@ -1,12 +1,15 @@
 // Fuzz target: one decoder at a time. The first byte chooses the filter and
 // the lines up to the first blank line give its decode parameters (as PDF
-// dictionary text); the rest is the encoded data. Reads with getChar and
-// lookChar mixed, then resets and reads again.
+// dictionary text); the rest is the encoded data. Past the filters, the
+// first byte chooses a decryption method instead: the data starts with the
+// key (16 bytes, 32 for AES-256). Reads with getChar and lookChar mixed,
+// then resets and reads again.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "DecryptStream.h"
 #include "FuzzInput.h"
 #include "Lexer.h"
 #include "Object.h"
@@ -37,8 +40,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1) {
     return 0;
   }
-  const char *name = filterNames[data[0] % (sizeof(filterNames) / sizeof(filterNames[0]))];
+  const size_t nFilters = sizeof(filterNames) / sizeof(filterNames[0]);
+  size_t kind = data[0] % (nFilters + 3);
   std::string rest((const char *)data + 1, size - 1);
+  if (kind >= nFilters) {
+    static const CryptMethod methods[3] = {cryptRC4, cryptAES128, cryptAES256};
+    CryptMethod method = methods[kind - nFilters];
+    size_t keyLen = method == cryptAES256 ? 32 : 16;
+    if (rest.size() < keyLen) {
+      return 0;
+    }
+    Stream *str = new DecryptStream(new MemStream(rest.substr(keyLen)), method,
+                                    (const unsigned char *)rest.data(), (int)keyLen);
+    readAll(str, 1 << 22);
+    readAll(str, 1 << 16);
+    delete str;
+    return 0;
+  }
+  const char *name = filterNames[kind];
   std::string paramText;
   size_t sep = rest.find("\n\n");
   if (sep != std::string::npos && sep < 512) {

@@ -1,6 +1,7 @@
 // Fuzz target: a whole document through the image device, every image
 // written (as PBM, PPM or, for inputs of odd length, JPEG) into a private
-// directory that is emptied after each input.
+// directory that is emptied after each input. The annotations' appearances
+// are drawn for every other pair of lengths.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "GString.h"
 #include "ImageOutputDev.h"
 #include "PDFDoc.h"
+#include "Params.h"
 #include "XRef.h"
 
 static std::string outDir() {
@@ -46,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     return 0;
   }
   xref = nullptr;
+  drawAnnotations = (size / 2) % 2 == 1;
   PDFDoc *doc = new PDFDoc(new GString(file.name().c_str()));
   if (doc->isOk()) {
     std::string root = outDir() + "/img";

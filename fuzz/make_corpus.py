@@ -68,10 +68,20 @@ def main():
     textdir = os.path.join(ROOT, "tests", "data", "text")
     docs += [os.path.join(textdir, n) for n in sorted(os.listdir(textdir)) if n.endswith(".pdf")]
     docs.append(os.path.join(ROOT, "tests", "data", "regression", "rl-a85-flate.pdf"))
+    # Annotations with appearances: filled form fields, free text, a stamp.
+    docs += [os.path.join(ROOT, "tests", "data", "annots", n) for n in ("annots.pdf", "form.pdf")]
     imgdir = os.path.join(ROOT, "tests", "data", "images")
     if os.path.isdir(imgdir):
         docs += [os.path.join(imgdir, n) for n in sorted(os.listdir(imgdir))
                  if n.endswith(".pdf") and os.path.getsize(os.path.join(imgdir, n)) < 65536]
+    # Encrypted documents, so that the targets reach the security handler
+    # and the decryption of strings and streams (RC4, AES-128 with object
+    # streams, AES-256). AES-256 comes in revision 5: the password hash of
+    # revision 6, one byte away, costs half a second per input in the
+    # sanitizer build.
+    cryptdir = os.path.join(ROOT, "tests", "data", "crypt")
+    docs += [os.path.join(cryptdir, n) for n in ("rl-report-rc4-40.pdf", "images-aes-128-objstm.pdf",
+                                                 "rl-report-aes-256-r5.pdf", "rl-report-user-password.pdf")]
     for p in docs:
         with open(p, "rb") as f:
             data = f.read()
@@ -85,16 +95,24 @@ def main():
     put("parser", "nested.txt", b"[[[<< /A [1 2.5 -3 .5 (x) <41>] >>]]] true false null 12 0 R")
 
     text = b"The quick brown fox jumps over the lazy dog. " * 20
-    # Decoder seeds: first byte picks the filter (its index in fuzz_decoder.cc).
+    # Decoder seeds: first byte picks the filter (its index in fuzz_decoder.cc)
+    # or, from 7 on, the decryption method.
     seeds = {
         0: [b"48656c6c6f>", b"4 1 4>"],
         1: [base64.a85encode(text[:200]) + b"~>", b"z!!~>"],
         2: [lzw_encode(text), b"<< /EarlyChange 0 >>\n\n" + lzw_encode(text, 0)],
         3: [b"\x04hello\xfdA\x80", b"\x00x\x80"],
-        4: [b"<< /K -1 /Columns 16 >>\n\n\x26\xa0\x00\x10\x01", b"<< /K 0 /Columns 8 >>\n\n\x00\x1a\x80"],
+        4: [b"<< /K -1 /Columns 16 >>\n\n\x26\xa0\x00\x10\x01", b"<< /K 0 /Columns 8 >>\n\n\x00\x1a\x80",
+            # EncodedByteAlign with fill bits before each EOL.
+            b"<< /K 0 /Columns 8 /EncodedByteAlign true >>\n\n\x00\x01\x9a\x00\x01\x9a\x00\x01"],
         6: [zlib.compress(text), b"<< /Predictor 12 /Columns 4 >>\n\n"
             + zlib.compress(b"\x02\x01\x02\x03\x04" * 8)],
     }
+    # Decryption (after the filters): the key, then the data; AES data
+    # starts with its initialization vector.
+    seeds[7] = [b"0123456789abcdef" + bytes((i * 37 + 11) % 256 for i in range(100))]
+    seeds[8] = [b"0123456789abcdef" + bytes(range(48))]
+    seeds[9] = [b"0123456789abcdef0123456789abcdef" + bytes(range(64))]
     try:
         from PIL import Image
         im = Image.new("RGB", (24, 16))
@@ -104,6 +122,10 @@ def main():
         b = io.BytesIO()
         im.save(b, "JPEG", quality=75)
         seeds[5] = [b.getvalue()]
+        # Progressive (spectral selection and successive approximation).
+        b = io.BytesIO()
+        im.save(b, "JPEG", quality=75, progressive=True)
+        seeds[5].append(b.getvalue())
     except ImportError:
         pass
     for kind, items in seeds.items():

@@ -1,7 +1,7 @@
 // ImageOutputDev: writes image masks as PBM (P4) files exactly as their
 // samples come, other images as PPM (P6) files of RGB bytes through the
 // image's colour map, and with -j the undecoded data of DCT-encoded images
-// as JPEG files. Pixels become bytes through tables built once per image
+// as JPEG files (JPEG 2000 data as .jp2 files). Pixels become bytes through tables built once per image
 // from the colour map; output goes through a buffer, and no more than a
 // piece of one row of samples is held at a time.
 #include "ImageOutputDev.h"
@@ -15,6 +15,7 @@
 #include "Error.h"
 #include "GfxState.h"
 #include "ImageStream.h"
+#include "JPXStream.h"
 #include "Stream.h"
 #include "gmem.h"
 
@@ -75,18 +76,20 @@ inline Guchar toByte(double v) {
   return (Guchar)(int)(v * 255 + 0.5);
 }
 
-// Copies str until its end, or at most limit bytes when limit >= 0. A
-// stream of its own (limit < 0) is not read further once a write has
-// failed; an inline image's bytes are read to their end all the same, so
-// that the content stream goes on after them.
-void copyStream(Stream *str, long long limit, FileWriter &w) {
-  for (long long i = 0; limit < 0 || i < limit; ++i) {
+// Copies str until its end, or at most limit bytes when limit >= 0, and
+// returns the bytes copied. A stream of its own (limit < 0) is not read
+// further once a write has failed; an inline image's bytes are read to
+// their end all the same, so that the content stream goes on after them.
+long long copyStream(Stream *str, long long limit, FileWriter &w) {
+  long long i = 0;
+  for (; limit < 0 || i < limit; ++i) {
     int c = str->getChar();
     if (c == EOF || (limit < 0 && w.getError())) {
       break;
     }
     w.put(c);
   }
+  return i;
 }
 
 inline GBool isWhite(int c) {
@@ -125,6 +128,80 @@ void copyInlineData(SubStream *str, FileWriter &w) {
   }
 }
 
+// JPEG markers that stand alone, without a length: SOI, EOI, RST0-7, TEM.
+inline GBool isStandaloneMarker(int m) {
+  return m == 0xd8 || m == 0xd9 || (m >= 0xd0 && m <= 0xd7) || m == 0x01;
+}
+
+// Copies JPEG data from str up to and including its end-of-image marker,
+// following the file's own structure: marker segments are skipped by their
+// lengths and entropy-coded data (after each start-of-scan) up to the next
+// marker that is not a restart or a stuffed 0xFF, so that bytes inside
+// segments or scans never end the copy. Bytes that stand where a marker
+// should are copied while the next marker is looked for. Also ends at the
+// end of str, and after limit bytes (true is returned then).
+GBool copyJPEG(Stream *str, long long limit, FileWriter &w) {
+  long long n = 0;
+  // Reads, writes and counts one byte; EOF at the end or at the limit.
+  GBool cut = gFalse;
+  auto next = [&]() -> int {
+    if (n >= limit) {
+      cut = str->lookChar() != EOF;
+      return EOF;
+    }
+    int c = str->getChar();
+    if (c != EOF) {
+      w.put(c);
+      ++n;
+    }
+    return c;
+  };
+  GBool inScan = gFalse;
+  int c = next();
+  while (c != EOF) {
+    if (c != 0xff) {
+      // Entropy-coded data, or stray bytes between segments.
+      c = next();
+      continue;
+    }
+    // 0xFF: fill bytes may repeat it before the marker code.
+    do {
+      c = next();
+    } while (c == 0xff);
+    if (c == EOF) {
+      break;
+    }
+    if (c == 0x00 && inScan) {
+      // A stuffed 0xFF data byte.
+      c = next();
+      continue;
+    }
+    if (c == 0xd9) {
+      break;
+    }
+    if (isStandaloneMarker(c) || c == 0x00) {
+      c = next();
+      continue;
+    }
+    // A marker segment: its length counts its own two bytes.
+    int marker = c;
+    int hi = next();
+    int lo = hi == EOF ? EOF : next();
+    if (lo == EOF) {
+      break;
+    }
+    long long len = ((hi << 8) | lo) - 2;
+    while (len > 0 && next() != EOF) {
+      --len;
+    }
+    if (len > 0) {
+      break;
+    }
+    inScan = marker == 0xda;
+    c = next();
+  }
+  return cut;
+}
 
 // Width and height from the file, negative ones counted as 0.
 inline long long dim(int v) { return v > 0 ? v : 0; }
@@ -183,12 +260,41 @@ GBool ImageOutputDev::nextName(const char *ext) {
   return gTrue;
 }
 
+GBool ImageOutputDev::writeEncoded(Stream *str, int width, int height, int nComps,
+                                   GBool inlineImg) {
+  DCTStream *dct = dumpJPEG ? dynamic_cast<DCTStream *>(str) : nullptr;
+  JPXStream *jpx = dynamic_cast<JPXStream *>(str);
+  if (!dct && !jpx) {
+    return gFalse;
+  }
+  // The encoded data of an image is at most a small multiple of its
+  // samples (a JPEG of noise at the highest quality stays below twice
+  // them) plus room for tables, profiles and thumbnails: anything longer
+  // is not the image's and is cut (reported), so that a few kilobytes of
+  // compressed zeros behind the image cannot fill the disk.
+  long long limit = 4 * dim(width) * dim(height) * (nComps > 0 ? nComps : 1) + (16LL << 20);
+  if (limit > maxImageData) {
+    limit = maxImageData;
+  }
+  if (dct) {
+    if (nextName("jpg")) {
+      writeJPEG(dct->getRawStream(), inlineImg, limit);
+    }
+  } else if (dumpJPEG) {
+    if (nextName("jp2")) {
+      writeJPX(jpx->getRawStream(), inlineImg, limit);
+    }
+  } else if (nextName("jp2")) {
+    // JPEG 2000 is not decoded: the image keeps its number and no file is
+    // written.
+    error(-1, "Image '%s' is JPEG 2000 data, which is written only with -j", nameBuffer);
+  }
+  return gTrue;
+}
+
 void ImageOutputDev::drawImageMask(GfxState *, Stream *str, int width, int height, GBool,
                                    GBool inlineImg) {
-  if (dumpJPEG && dynamic_cast<DCTStream *>(str)) {
-    if (nextName("jpg")) {
-      writeJPEG(str, inlineImg);
-    }
+  if (writeEncoded(str, width, height, 1, inlineImg)) {
     return;
   }
   // An image that is not written is not read either, as when its file
@@ -212,9 +318,13 @@ void ImageOutputDev::drawImageMask(GfxState *, Stream *str, int width, int heigh
   {
     FileWriter w(f);
     str->reset();
-    // An inline mask's stream reads on into the content stream: only the
-    // mask's own bytes are taken.
-    copyStream(str, inlineImg ? dataSize : -1, w);
+    // Exactly the mask's own bytes: an inline mask's stream reads on into
+    // the content stream, and a stream may hold more or fewer rows than the
+    // header says; missing bytes are 0.
+    long long n = copyStream(str, dataSize, w);
+    for (; n < dataSize && !w.getError(); ++n) {
+      w.put(0);
+    }
     w.flush();
     err = w.getError();
   }
@@ -223,10 +333,7 @@ void ImageOutputDev::drawImageMask(GfxState *, Stream *str, int width, int heigh
 
 void ImageOutputDev::drawImage(GfxState *, Stream *str, int width, int height,
                                GfxImageColorMap *colorMap, GBool inlineImg) {
-  if (dumpJPEG && dynamic_cast<DCTStream *>(str)) {
-    if (nextName("jpg")) {
-      writeJPEG(str, inlineImg);
-    }
+  if (writeEncoded(str, width, height, colorMap->getNumPixelComps(), inlineImg)) {
     return;
   }
   if (!nextName("ppm")) {
@@ -326,28 +433,56 @@ void ImageOutputDev::drawImage(GfxState *, Stream *str, int width, int height,
   closeImageFile(f, err);
 }
 
-void ImageOutputDev::writeJPEG(Stream *str, GBool inlineImg) {
+void ImageOutputDev::writeJPEG(Stream *raw, GBool inlineImg, long long limit) {
   FILE *f = openImageFile();
   if (!f) {
     return;
   }
   // The DCT decoder itself is never run: its source holds the JPEG data
   // (the image's file range, or what the filters before DCTDecode give).
-  Stream *raw = static_cast<DCTStream *>(str)->getRawStream();
   raw->reset();
+  GBool cut = gFalse;
   int err;
   {
     FileWriter w(f);
     // Straight from the content stream, which does not end where the
-    // image does, an inline image's data ends at "EI".
+    // image does, data that does not begin as a JPEG does ends at "EI".
     SubStream *sub = inlineImg ? dynamic_cast<SubStream *>(raw) : nullptr;
-    if (sub) {
+    if (sub && sub->lookChar() != 0xff) {
       copyInlineData(sub, w);
     } else {
-      copyStream(raw, -1, w);
+      cut = copyJPEG(raw, limit, w);
     }
     w.flush();
     err = w.getError();
   }
   closeImageFile(f, err);
+  if (cut) {
+    error(-1, "Image file '%s' is longer than its image allows: cut", nameBuffer);
+  }
+}
+
+void ImageOutputDev::writeJPX(Stream *raw, GBool inlineImg, long long limit) {
+  FILE *f = openImageFile();
+  if (!f) {
+    return;
+  }
+  raw->reset();
+  GBool cut = gFalse;
+  int err;
+  {
+    FileWriter w(f);
+    SubStream *sub = inlineImg ? dynamic_cast<SubStream *>(raw) : nullptr;
+    if (sub) {
+      copyInlineData(sub, w);
+    } else {
+      cut = copyStream(raw, limit, w) == limit && raw->getChar() != EOF;
+    }
+    w.flush();
+    err = w.getError();
+  }
+  closeImageFile(f, err);
+  if (cut) {
+    error(-1, "Image file '%s' is longer than its image allows: cut", nameBuffer);
+  }
 }

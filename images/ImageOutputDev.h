@@ -2,7 +2,9 @@
 // interpreter draws into a file of its own, numbered in drawing order
 // across the whole run: root-NNN.pbm for image masks, root-NNN.ppm for all
 // other images and, when asked, root-NNN.jpg holding the undecoded data of
-// DCT-encoded images. Everything else drawn is ignored. Owns its file-name
+// DCT-encoded images and root-NNN.jp2 that of JPEG 2000 images (which are
+// not decoded, so without -j they are only counted and reported).
+// Everything else drawn is ignored. Owns its file-name
 // strings; each file is closed before the drawing call returns.
 #ifndef IMAGEOUTPUTDEV_H
 #define IMAGEOUTPUTDEV_H
@@ -44,8 +46,16 @@ private:
   // Formats the next file name with extension ext into nameBuffer and uses
   // up its number; false (reported once) when the numbers have run out.
   GBool nextName(const char *ext);
-  // Writes the data that feeds the DCT decoder str into the file nameBuffer.
-  void writeJPEG(Stream *str, GBool inlineImg);
+  // Writes the JPEG data raw (what feeds the DCT decoder) into the file
+  // nameBuffer, up to the JPEG's end-of-image marker and at most limit
+  // bytes.
+  void writeJPEG(Stream *raw, GBool inlineImg, long long limit);
+  // Writes the JPEG 2000 data raw into the file nameBuffer, at most limit
+  // bytes.
+  void writeJPX(Stream *raw, GBool inlineImg, long long limit);
+  // Handles an image whose last filter is DCTDecode (with -j) or
+  // JPXDecode; nComps: components per pixel. False for any other image.
+  GBool writeEncoded(Stream *str, int width, int height, int nComps, GBool inlineImg);
   // Creates the file nameBuffer; null (reported) when it cannot be created.
   FILE *openImageFile();
   // Closes f, the file nameBuffer, reporting the first failure of its

@@ -121,8 +121,8 @@ namespace {
 class WorkerTextOutputDev : public TextOutputDev {
 public:
   WorkerTextOutputDev(FILE *memA, char **memBufA, size_t *memSizeA, const char *name,
-                      TextEncoding enc, GBool rawOrder)
-      : TextOutputDev(memA, name, enc, rawOrder), mem(memA), memBuf(memBufA),
+                      TextEncoding enc, GBool rawOrder, TextLayout layout)
+      : TextOutputDev(memA, name, enc, rawOrder, layout), mem(memA), memBuf(memBufA),
         memSize(memSizeA) {}
 
   void endPage() override {
@@ -147,8 +147,9 @@ private:
 
 }  // namespace
 
-PageJobs::PageJobs(PDFDoc *docA, TextOutputDev *outA, TextEncoding encA, GBool rawOrderA)
-    : doc(docA), out(outA), enc(encA), rawOrder(rawOrderA) {}
+PageJobs::PageJobs(PDFDoc *docA, TextOutputDev *outA, TextEncoding encA, GBool rawOrderA,
+                   TextLayout layoutA)
+    : doc(docA), out(outA), enc(encA), rawOrder(rawOrderA), layout(layoutA) {}
 
 int PageJobs::workersFor(int jobsCount) {
   long n = jobsCount;
@@ -185,7 +186,7 @@ void PageJobs::runWorker(int w, int writeFd, int firstPage, int lastPage, int nu
   const long long decodedAtStart = xref ? xref->getObjStmBytesDecoded() : 0;
   const long reportsAtStart = xref ? xref->getObjStmReports() : 0;
   {
-    WorkerTextOutputDev dev(mem, &memBuf, &memSize, "-", enc, rawOrder);
+    WorkerTextOutputDev dev(mem, &memBuf, &memSize, "-", enc, rawOrder, layout);
     long long numPages = (long long)lastPage - firstPage + 1;
     for (long long start = (long long)w * chunk; start < numPages;
          start += (long long)numWorkers * chunk) {
@@ -431,7 +432,7 @@ GBool PageJobs::display(int firstPage, int lastPage, int numJobs, int chunk, siz
     // messages have been written.
     if (divergesAt > firstPage) {
       errorSetSink(dropMessage, nullptr);
-      TextOutputDev none(nullptr, "-", enc, rawOrder);
+      TextOutputDev none(nullptr, "-", enc, rawOrder, layout);
       for (int pg = firstPage; pg < divergesAt; ++pg) {
         doc->displayPages(&none, pg, pg, 72, 0);
       }

@@ -47,9 +47,10 @@ public:
   // memory than in one process.
   static const size_t maxHeldPageBytes = 64u << 20;
 
-  // The document and the device stay the caller's; enc and rawOrder are
-  // the device's.
-  PageJobs(PDFDoc *docA, TextOutputDev *outA, TextEncoding encA, GBool rawOrderA);
+  // The document and the device stay the caller's; enc, rawOrder and
+  // layout are the device's.
+  PageJobs(PDFDoc *docA, TextOutputDev *outA, TextEncoding encA, GBool rawOrderA,
+           TextLayout layoutA = textLayoutPhysical);
   PageJobs(const PageJobs &) = delete;
   PageJobs &operator=(const PageJobs &) = delete;
 
@@ -84,6 +85,7 @@ private:
   TextOutputDev *out;
   TextEncoding enc;
   GBool rawOrder;
+  TextLayout layout;
 };
 
 #endif

@@ -120,6 +120,29 @@ Guint japan1CIDToUnicode(int cid) {
   return (cid >= 0 && cid < japan1UnicodeSize) ? japan1Unicode[cid] : 0;
 }
 
+static Guint tableCIDToUnicode(const CIDUnicodeTable &t, int cid) {
+  if (cid < 0 || cid >= t.size) {
+    return 0;
+  }
+  if (t.bmp[cid]) {
+    return t.bmp[cid];
+  }
+  int lo = 0, hi = t.numSupp;
+  while (lo < hi) {
+    int mid = lo + (hi - lo) / 2;
+    if (t.supp[2 * mid] < (Guint)cid) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return (lo < t.numSupp && t.supp[2 * lo] == (Guint)cid) ? t.supp[2 * lo + 1] : 0;
+}
+
+Guint gb1CIDToUnicode(int cid) { return tableCIDToUnicode(gb1Unicode, cid); }
+Guint cns1CIDToUnicode(int cid) { return tableCIDToUnicode(cns1Unicode, cid); }
+Guint korea1CIDToUnicode(int cid) { return tableCIDToUnicode(korea1Unicode, cid); }
+
 const char *unicodeOutputName(Guint u) {
   int lo = 0, hi = unicodeOutputNamesSize;
   while (lo < hi) {

@@ -20,6 +20,22 @@ struct UnicodeName {
   const char *name;
 };
 
+// The Unicode values of a collection's CIDs: bmp[cid] (0: none beyond the
+// BMP or none at all) for CIDs below size, then (CID, code point) pairs
+// sorted by CID for the CIDs whose value lies beyond the BMP.
+struct CIDUnicodeTable {
+  const Gushort *bmp;
+  int size;
+  const Guint *supp;
+  int numSupp;
+};
+
+// Generated tables (CJKUnicodeTables.cc): Adobe-GB1, Adobe-CNS1,
+// Adobe-Korea1.
+extern const CIDUnicodeTable gb1Unicode;
+extern const CIDUnicodeTable cns1Unicode;
+extern const CIDUnicodeTable korea1Unicode;
+
 // Generated tables (UnicodeTables.cc).
 #define aglTableSize 4281
 #define unicodeOutputNamesSize 213
@@ -37,6 +53,10 @@ int glyphNameToUnicode(const char *name, Guint *u, int size);
 
 // The Unicode value of an Adobe-Japan1 CID, or 0.
 Guint japan1CIDToUnicode(int cid);
+// The same for Adobe-GB1, Adobe-CNS1 and Adobe-Korea1.
+Guint gb1CIDToUnicode(int cid);
+Guint cns1CIDToUnicode(int cid);
+Guint korea1CIDToUnicode(int cid);
 
 // A glyph name under which the Latin-1 or 7-bit output encoding may know
 // code point u, or null.

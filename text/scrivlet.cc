@@ -98,11 +98,12 @@ int main(int argc, char *argv[]) {
       textEncoding = textEncodingASCII7;
     }
 
-    textOut = new TextOutputDev(textFileName->getCString(), textEncoding, rawOrder);
+    textOut = new TextOutputDev(textFileName->getCString(), textEncoding, rawOrder,
+                                textLayout);
     if (textOut->isOk()) {
       // After a failed write no page is interpreted for nothing (in either
       // way of displaying the pages).
-      PageJobs pageJobs(doc, textOut, textEncoding, rawOrder);
+      PageJobs pageJobs(doc, textOut, textEncoding, rawOrder, textLayout);
       int workers = lastPage - firstPage + 1 >= PageJobs::minPages ? PageJobs::workersFor(jobs) : 1;
       if (!pageJobs.display(firstPage, lastPage, workers)) {
         status = 2;

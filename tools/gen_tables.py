@@ -10,7 +10,8 @@ Sources:
   - python3-fonttools: the CFF standard strings and predefined charsets, and
     the Standard encoding as a cross-check;
   - CMAPDIR: Adobe's CMap resources as shipped in the ghostscript source
-    package (ghostpdl-10.0.0/Resource/CMap, from ghostscript_10.0.0~dfsg.orig.tar.xz);
+    package (ghostpdl-10.0.0/Resource/CMap, from ghostscript_10.0.0~dfsg.orig.tar.xz):
+    those of Adobe-Japan1, Adobe-GB1, Adobe-CNS1 and Adobe-Korea1;
   - the Expert encoding, ghostscript's Resource/Encoding/ExpertEncoding
     (default: CMAPDIR/../Encoding/ExpertEncoding).
 Optional cross-checks run when their data is present: ghostscript's own base
@@ -610,6 +611,158 @@ def make_cmaps(cmapdir):
 
 
 # ---------------------------------------------------------------------------
+# Adobe-GB1, Adobe-CNS1 and Adobe-Korea1 CMaps
+
+# (collection, [(CMap, the CMap whose two-byte ranges it shares or None)]).
+# A V CMap takes over its H twin (usecmap) and changes a few codes; a
+# UTF-16 CMap adds codes to the UCS-2 one of its collection. Such a CMap
+# keeps only its differences (and its four-byte codes) as exceptions.
+CJK = [
+    ('GB1', [('GB-EUC-H', None), ('GB-EUC-V', 'GB-EUC-H'),
+             ('GBpc-EUC-H', None), ('GBpc-EUC-V', 'GBpc-EUC-H'),
+             ('GBK-EUC-H', None), ('GBK-EUC-V', 'GBK-EUC-H'),
+             ('UniGB-UCS2-H', None), ('UniGB-UCS2-V', 'UniGB-UCS2-H'),
+             ('UniGB-UTF16-H', 'UniGB-UCS2-H'), ('UniGB-UTF16-V', 'UniGB-UCS2-H')]),
+    ('CNS1', [('B5pc-H', None), ('B5pc-V', 'B5pc-H'),
+              ('ETen-B5-H', None), ('ETen-B5-V', 'ETen-B5-H'),
+              ('HKscs-B5-H', None), ('HKscs-B5-V', 'HKscs-B5-H'),
+              ('UniCNS-UCS2-H', None), ('UniCNS-UCS2-V', 'UniCNS-UCS2-H'),
+              ('UniCNS-UTF16-H', 'UniCNS-UCS2-H'), ('UniCNS-UTF16-V', 'UniCNS-UCS2-H')]),
+    ('Korea1', [('KSC-EUC-H', None), ('KSC-EUC-V', 'KSC-EUC-H'),
+                ('KSCms-UHC-H', None), ('KSCms-UHC-V', 'KSCms-UHC-H'),
+                ('KSCpc-EUC-H', None),
+                ('UniKS-UCS2-H', None), ('UniKS-UCS2-V', 'UniKS-UCS2-H'),
+                ('UniKS-UTF16-H', 'UniKS-UCS2-H'), ('UniKS-UTF16-V', 'UniKS-UCS2-H')]),
+]
+
+
+def cmap_ordering(path):
+    toks = ps_tokens(open(path, encoding='latin-1').read())
+    i = toks.index('/Ordering')
+    return toks[i + 1].strip('()')
+
+
+def decode_map2(pairs, code):
+    lo, hi = 0, len(pairs)
+    while hi - lo > 1:
+        mid = (lo + hi) // 2
+        if code < pairs[mid][0]:
+            hi = mid
+        else:
+            lo = mid
+    return pairs[lo][1] + code - pairs[lo][0]
+
+
+def map2_of(maps):
+    """Range pairs over the two-byte codes, from (0x0000, 0) to (0xFFFF, 0)."""
+    ranges = []
+    prev = None
+    for c in sorted(maps):
+        cid = maps[c]
+        if prev and c == prev[0] + 1 and cid == prev[1] + 1:
+            prev = (c, cid)
+            continue
+        ranges.append((c, cid))
+        prev = (c, cid)
+    if not ranges or ranges[0][0] != 0:
+        ranges.insert(0, (0x0000, 0))
+    ranges.append((0xFFFF, 0))
+    return ranges
+
+
+def runs_of(codes):
+    """(first, last, CID of first) triples of consecutive codes and CIDs."""
+    out = []
+    for c, cid in sorted(codes.items()):
+        if out and c == out[-1][1] + 1 and cid == out[-1][2] + c - out[-1][0]:
+            out[-1] = (out[-1][0], c, out[-1][2])
+        else:
+            out.append((c, c, cid))
+    return out
+
+
+def build_cjk_cmap(cmapdir, name, base, built):
+    cm = load_cmap(cmapdir, name)
+    check(cm.wmode == (1 if name.endswith('-V') else 0), '%s writing mode' % name)
+    codelen = [0] * 256
+    for n, lo, hi in cm.codespace:
+        check(n in (1, 2, 4), '%s: codes of one, two or four bytes' % name)
+        for b in range(lo >> (8 * (n - 1)), (hi >> (8 * (n - 1))) + 1):
+            check(codelen[b] in (0, n), '%s: first byte 0x%02X has one code length' % (name, b))
+            codelen[b] = n
+    # First bytes outside every codespace range are one-byte codes (CID 0).
+    codelen = [n or 1 for n in codelen]
+    map1 = [0] * 256
+    two, four = {}, {}
+    for (n, c), cid in cm.maps.items():
+        check(codelen[c >> (8 * (n - 1))] == n, '%s: code 0x%X in a codespace' % (name, c))
+        check(0 < cid < 65536, '%s: CID %d fits 16 bits' % (name, cid))
+        if n == 1:
+            map1[c] = cid
+        elif n == 2:
+            two[c] = cid
+        else:
+            four[c] = cid
+    if base is None:
+        map2 = map2_of({c: cid for c, cid in two.items() if c != 0xFFFF})
+        exceps = {c: cid for c, cid in two.items() if c == 0xFFFF}
+    else:
+        map2 = built[base]['map2']
+        exceps = {c: cid for c, cid in two.items() if decode_map2(map2, c) != cid}
+    exceps.update(four)
+    check(all(0xD800DC00 <= c <= 0xDBFFDFFF for c in four), '%s: four-byte codes are UTF-16' % name)
+    return {'name': name, 'wmode': cm.wmode, 'codelen': codelen, 'map1': map1, 'map2': map2,
+            'base': base, 'exceps': runs_of(exceps), 'cmap': cm}
+
+
+def decode_cjk(e, data):
+    b0 = data[0]
+    n = e['codelen'][b0]
+    if n == 1:
+        return e['map1'][b0]
+    code = int.from_bytes(data[:n], 'big')
+    for lo, hi, cid in e['exceps']:
+        if lo <= code <= hi:
+            return cid + code - lo
+    if n != 2:
+        return 0
+    return decode_map2(e['map2'], code)
+
+
+def make_cjk_cmaps(cmapdir):
+    colls = []
+    for ordering, names in CJK:
+        built = {}
+        for name, base in names:
+            check(cmap_ordering(os.path.join(cmapdir, name)) == ordering,
+                  '%s is a CMap of Adobe-%s' % (name, ordering))
+            built[name] = build_cjk_cmap(cmapdir, name, base, built)
+        # Every code of every CMap decodes to the file's CID.
+        for name, e in built.items():
+            for (n, c), cid in e['cmap'].maps.items():
+                check(decode_cjk(e, c.to_bytes(n, 'big')) == cid,
+                      '%s: code 0x%X decodes to %d' % (name, c, cid))
+        colls.append((ordering, [built[n] for n, b in names]))
+    d = {e['name']: e for o, es in colls for e in es}
+    # Samples: the first hanzi of GB 2312 (0xB0A1) and of Big Five (0xA440),
+    # the first hangul syllable of KS X 1001 (0xB0A1), reached through the
+    # legacy and the Unicode CMaps alike.
+    check(decode_cjk(d['GB-EUC-H'], b'\xb0\xa1') == decode_cjk(d['UniGB-UCS2-H'], b'\x55\x4a'),
+          'GB-EUC-H 0xB0A1 is U+554A')
+    check(decode_cjk(d['GBK-EUC-H'], b'\xb0\xa1') == decode_cjk(d['GB-EUC-H'], b'\xb0\xa1'),
+          'GBK-EUC-H extends GB-EUC-H')
+    check(decode_cjk(d['ETen-B5-H'], b'\xa4\x40') == decode_cjk(d['UniCNS-UCS2-H'], b'\x4e\x00'),
+          'ETen-B5-H 0xA440 is U+4E00')
+    check(decode_cjk(d['KSC-EUC-H'], b'\xb0\xa1') == decode_cjk(d['UniKS-UCS2-H'], b'\xac\x00'),
+          'KSC-EUC-H 0xB0A1 is U+AC00')
+    check(decode_cjk(d['UniCNS-UTF16-H'], b'\xd8\x40\xdc\x21') == 15861,
+          'UniCNS-UTF16-H maps U+20021 to 15861')
+    check(d['UniGB-UTF16-H']['codelen'][0xD8] == 4 and d['GBK-EUC-H']['codelen'][0x81] == 2,
+          'code lengths by first byte')
+    return colls
+
+
+# ---------------------------------------------------------------------------
 # Text-output tables
 
 ASCII7_EXTRA = [
@@ -781,6 +934,8 @@ def out_cmaps(root, encs, notice, cmapdir):
             o.append('  {0},')
         o.append('  %s,' % done_map2[name])
         o.append('  %d,' % len(e['map2']))
+        o.append('  nullptr,')
+        o.append('  0,')
         o.append('};')
         o.append('')
     o.append('const GfxFontEnc16Entry gfxFontEnc16Tab[numGfxFontEnc16 + 1] = {')
@@ -790,6 +945,80 @@ def out_cmaps(root, encs, notice, cmapdir):
     o.append('  {nullptr, nullptr},')
     o.append('};')
     write(root, 'core/fonts/CMapTables.cc', o)
+
+
+def out_cjk_cmaps(root, colls, notice):
+    o = header('Adobe\'s Adobe-GB1, Adobe-CNS1 and Adobe-Korea1 CMap resources '
+               '(ghostscript 10.0.0 source, Resource/CMap)')
+    o.append('// The CMap data carries this notice:')
+    o.append('//')
+    o += [('//' + line).rstrip() for line in notice]
+    o.append('')
+    o.append('#include "GfxFont.h"')
+    o.append('')
+    o.append('// A two-byte code that a CMap leaves out maps on from the range')
+    o.append('// before it, because a range list cannot send a gap to one CID.')
+    o.append('// A CMap that takes over another (a V CMap its H twin, a UTF-16 one')
+    o.append('// the UCS-2 one) shares its ranges and keeps what differs, with its')
+    o.append('// four-byte codes, as exceptions.')
+    o.append('')
+    total = 0
+    for ordering, encs in colls:
+        for e in encs:
+            ident = cmap_ident(e['name'])
+            if e['base'] is None:
+                pairs = e['map2']
+                o.append('// %s: %d ranges' % (e['name'], len(pairs)))
+                o.append('static const Gushort %sMap2[%d] = {' % (ident, 2 * len(pairs)))
+                for i in range(0, len(pairs), 8):
+                    o.append('  ' + ' '.join('0x%04X, %d,' % p for p in pairs[i:i + 8]))
+                o.append('};')
+                o.append('')
+                total += 4 * len(pairs)
+            if e['exceps']:
+                ex = e['exceps']
+                o.append('// %s: %d exceptions' % (e['name'], len(ex)))
+                o.append('static const Guint %sExceps[%d] = {' % (ident, 3 * len(ex)))
+                for i in range(0, len(ex), 6):
+                    o.append('  ' + ' '.join('0x%X, 0x%X, %d,' % t for t in ex[i:i + 6]))
+                o.append('};')
+                o.append('')
+                total += 12 * len(ex)
+    for ordering, encs in colls:
+        for e in encs:
+            ident = cmap_ident(e['name'])
+            o.append('static const GfxFontEncoding16 %s = {' % ident)
+            o.append('  %d,' % e['wmode'])
+            o.append('  {')
+            for i in range(0, 256, 32):
+                o.append('    ' + ', '.join(str(v) for v in e['codelen'][i:i + 32]) + ',')
+            o.append('  },')
+            if any(e['map1']):
+                o.append('  {')
+                for i in range(0, 256, 16):
+                    o.append('    ' + ', '.join(str(v) for v in e['map1'][i:i + 16]) + ',')
+                o.append('  },')
+            else:
+                o.append('  {0},')
+            o.append('  %sMap2,' % cmap_ident(e['base'] or e['name']))
+            o.append('  %d,' % len(e['map2']))
+            if e['exceps']:
+                o.append('  %sExceps,' % ident)
+            else:
+                o.append('  nullptr,')
+            o.append('  %d,' % len(e['exceps']))
+            o.append('};')
+            o.append('')
+            total += 256 + 512 + 32
+    for ordering, encs in colls:
+        o.append('const GfxFontEnc16Entry %sEnc16Tab[%d] = {' % (ordering.lower(), len(encs) + 1))
+        for e in encs:
+            o.append('  {"%s", &%s},' % (e['name'], cmap_ident(e['name'])))
+        o.append('  {nullptr, nullptr},')
+        o.append('};')
+        o.append('')
+    write(root, 'core/fonts/CJKCMapTables.cc', o)
+    return total
 
 
 def out_text(root, latin1, ascii7):
@@ -824,6 +1053,7 @@ def main():
     notice = encs['H']['cmap'].notice
     check(any('Redistribution and use in source and binary forms' in l for l in notice),
           'CMap notice found')
+    colls = make_cjk_cmaps(args.cmapdir)
     latin1, ascii7 = make_text_tables(enc)
     total = sum(4 * len(e['map2']) + 4 + 256 + 512 + 8 for n, e in encs.items()
                 if n != 'Identity-H')
@@ -835,6 +1065,8 @@ def main():
     out_cff(args.out, enc['standard'], expert, strings, iso, exp_cs, subset)
     out_cmaps(args.out, encs, notice, args.cmapdir)
     out_text(args.out, latin1, ascii7)
+    cjk = out_cjk_cmaps(args.out, colls, notice)
+    print('gen_tables: the Chinese and Korean CMaps take %d bytes' % cjk)
 
 
 if __name__ == '__main__':

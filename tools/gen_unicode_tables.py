@@ -13,7 +13,8 @@ Sources:
     fetched and unpacked as tools/gen_tables.py describes). That release has
     no Adobe-Japan1-UCS2 CMap, so the CID-to-Unicode table is UniJIS-UCS2-H
     reversed: each CID takes the lowest code point that maps to it, radicals
-    and combining marks only where nothing else does.
+    and combining marks only where nothing else does; those of Adobe-GB1,
+    Adobe-CNS1 and Adobe-Korea1 are their UTF-16 CMaps reversed alike.
   - the output encodings of tools/gen_tables.py (reportlab's Standard and
     WinAnsi encodings with the output names), for the table that leads from
     a code point to the glyph name under which the Latin-1 and 7-bit
@@ -103,6 +104,102 @@ def make_japan1(cmapdir):
     return table, cm.notice
 
 
+# The collections whose CID-to-Unicode tables are reversed UTF-16 CMaps,
+# with samples (a code of a legacy CMap and its character) from the
+# national standards the collections follow.
+# The legacy CMaps whose one-byte codes 0x20-0x7E are ASCII: the CIDs they
+# reach (the half-width forms) that no Unicode CMap reaches take the ASCII
+# character.
+CJK_ASCII = {
+    'gb1': ['GB-EUC-H', 'GBpc-EUC-H', 'GBK-EUC-H'],
+    'cns1': ['B5pc-H', 'ETen-B5-H', 'HKscs-B5-H'],
+    'korea1': ['KSC-EUC-H', 'KSCms-UHC-H', 'KSCpc-EUC-H'],
+}
+
+CJK_UNICODE = [
+    ('gb1', 'UniGB-UTF16-H', [('GB-EUC-H', b'\xb0\xa1', 0x554A), ('GB-EUC-H', b'\xa1\xa1', 0x3000),
+                              ('GBK-EUC-H', b'\x81\x40', 0x4E02)]),
+    ('cns1', 'UniCNS-UTF16-H', [('ETen-B5-H', b'\xa4\x40', 0x4E00), ('ETen-B5-H', b'\xa1\x40', 0x3000),
+                                ('B5pc-H', b'\xa4\x41', 0x4E59)]),
+    ('korea1', 'UniKS-UTF16-H', [('KSC-EUC-H', b'\xb0\xa1', 0xAC00), ('KSC-EUC-H', b'\xa1\xa1', 0x3000),
+                                 ('KSC-EUC-H', b'\xca\xa1', 0x4F3D)]),
+]
+
+
+def make_cjk_unicode(cmapdir):
+    """Each CID takes the lowest code point that maps to it; radicals,
+    combining marks and private-use code points only where nothing else
+    does (private-use ones stand for characters that Unicode has since
+    given code points of their own, often beyond the BMP)."""
+    def rank(u):
+        secondary = (0x2E80 <= u <= 0x2FDF or 0xE000 <= u <= 0xF8FF or
+                     unicodedata.category(chr(u)).startswith('M'))
+        return (secondary, u)
+    colls = {}
+    for key, name, samples in CJK_UNICODE:
+        cm = gen_tables.parse_cmap(os.path.join(cmapdir, name))
+        check(cm.parent is None, '%s uses no other CMap' % name)
+        best = {}
+        for (n, code), cid in cm.maps.items():
+            if n == 4:
+                hi, lo = code >> 16, code & 0xFFFF
+                check(0xD800 <= hi <= 0xDBFF and 0xDC00 <= lo <= 0xDFFF, '%s: surrogate pair' % name)
+                u = 0x10000 + ((hi - 0xD800) << 10) + (lo - 0xDC00)
+            else:
+                check(n == 2 and not 0xD800 <= code <= 0xDFFF, '%s: two-byte code' % name)
+                u = code
+            if cid not in best or rank(u) < rank(best[cid]):
+                best[cid] = u
+        for legacy in CJK_ASCII[key]:
+            enc = gen_tables.load_cmap(cmapdir, legacy)
+            for c in range(0x20, 0x7F):
+                cid = enc.maps.get((1, c))
+                if cid is not None and cid not in best:
+                    best[cid] = c
+        top = max(best)
+        bmp = [best.get(c, 0) if best.get(c, 0) <= 0xFFFF else 0 for c in range(top + 1)]
+        supp = sorted((c, u) for c, u in best.items() if u > 0xFFFF)
+        check(bmp[0] == 0 and bmp[1] == 0x20 and bmp[34] == 0x41, '%s: CIDs 0, 1, 34' % key)
+        for cmapname, data, u in samples + [(CJK_ASCII[key][0], b'A', 0x41)]:
+            enc = gen_tables.load_cmap(cmapdir, cmapname)
+            cid = enc.maps[(len(data), int.from_bytes(data, 'big'))]
+            check(best.get(cid) == u, '%s: %s 0x%s is U+%04X' % (key, cmapname, data.hex(), u))
+        colls[key] = (bmp, supp, cm.notice)
+    check(len(colls['cns1'][1]) > 1000 and len(colls['gb1'][1]) > 0,
+          'characters beyond the BMP kept')
+    return colls
+
+
+def out_cjk_unicode(root, colls):
+    o = header('Adobe\'s UniGB-UTF16-H, UniCNS-UTF16-H and UniKS-UTF16-H CMaps '
+               '(ghostscript 10.0.0 source, Resource/CMap)')
+    o.append('// The CMap data carries this notice:')
+    o.append('//')
+    o += [('//' + line).rstrip() for line in colls['gb1'][2]]
+    o.append('')
+    o.append('#include "TextUnicode.h"')
+    o.append('')
+    o.append('// Unicode values of the CIDs of each collection: the lowest code point')
+    o.append('// that the UTF-16 CMap maps to the CID (a radical, combining mark or')
+    o.append('// private-use code point only where no other does); those beyond the BMP')
+    o.append('// as (CID, code point) pairs sorted by CID. The half-width CIDs that only')
+    o.append('// the one-byte codes 0x20-0x7E of the legacy CMaps reach are those ASCII')
+    o.append('// characters.')
+    o.append('')
+    for key, name, samples in CJK_UNICODE:
+        bmp, supp, notice = colls[key]
+        gen_tables.emit_numbers(o, 'static const Gushort %sBmp[%d]' % (key, len(bmp)), bmp,
+                                per_line=12, fmt='0x%04X')
+        flat = [v for p in supp for v in p]
+        if flat:
+            gen_tables.emit_numbers(o, 'static const Guint %sSupp[%d]' % (key, len(flat)), flat,
+                                    per_line=8, fmt='0x%X')
+        o.append('const CIDUnicodeTable %sUnicode = {%sBmp, %d, %s, %d};' %
+                 (key, key, len(bmp), ('%sSupp' % key) if flat else 'nullptr', len(supp)))
+        o.append('')
+    write(root, 'text/CJKUnicodeTables.cc', o)
+
+
 def out_unicode(root, aglitems, outnames, japan1, notice):
     o = header('fontTools\' Adobe Glyph List and Adobe\'s UniJIS-UCS2-H CMap '
                '(ghostscript 10.0.0 source, Resource/CMap)')
@@ -152,6 +249,7 @@ def main():
     aglitems = make_agl()
     outnames = make_output_names(latin1, ascii7)
     japan1, notice = make_japan1(args.cmapdir)
+    cjk = make_cjk_unicode(args.cmapdir)
     check(any('Redistribution and use in source and binary forms' in l for l in notice),
           'CMap notice found')
     print('gen_unicode_tables: all checks passed; %d glyph names, %d output names, %d CIDs' %
@@ -159,6 +257,7 @@ def main():
     if args.check_only:
         return
     out_unicode(args.out, aglitems, outnames, japan1, notice)
+    out_cjk_unicode(args.out, cjk)
 
 
 if __name__ == '__main__':

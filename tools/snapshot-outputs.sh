@@ -50,6 +50,11 @@ while IFS= read -r doc; do
     status=0; "$pictorn" -j "$doc" "$dest/jpeg/img" 2>"$dest/jpeg.err" || status=$?
     echo "$status" >"$dest/jpeg.status"
   ) || true
+  # Messages that name an output file name it under the snapshot's own
+  # folder: that part is written as @OUT@, so that two snapshots compare.
+  for err in "$dest"/*.err; do
+    sed "s|$dest|@OUT@|g" "$err" >"$err.tmp" && mv "$err.tmp" "$err"
+  done
   n=$((n + 1))
 done <"$list"
 echo "$n documents in $out"

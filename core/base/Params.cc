@@ -17,6 +17,8 @@ int fontPathSize = 0;
 
 TextEncoding textEncoding = textEncodingLatin1;
 
+GBool drawAnnotations = gFalse;
+TextLayout textLayout = textLayoutPhysical;
 int jobs = 1;
 
 DevFontMapEntry *devFontMap = nullptr;
@@ -75,6 +77,17 @@ static void parseLine(char *line) {
     } else if (!strcmp(encName, "ASCII7")) {
       textEncoding = textEncodingASCII7;
     }
+  } else if (!strcmp(p1, "textLayout")) {
+    // An unknown layout name is as silent as an unknown keyword.
+    char *layoutName = strtok(nullptr, delims);
+    if (!layoutName) {
+      return;
+    }
+    if (!strcmp(layoutName, "physical")) {
+      textLayout = textLayoutPhysical;
+    } else if (!strcmp(layoutName, "reading")) {
+      textLayout = textLayoutReading;
+    }
   } else if (!strcmp(p1, "jobs")) {
     // Only digits count; a count that is too large is taken as the
     // largest, which the tool bounds anyway.
@@ -110,11 +123,21 @@ static void parseLine(char *line) {
     if (*rest) {
       addDevFontMap(pdfName, rest);
     }
+  } else if (!strcmp(p1, "drawAnnotations")) {
+    // Any other word, or none, is as silent as an unknown keyword.
+    char *value = strtok(nullptr, delims);
+    if (value && !strcmp(value, "yes")) {
+      drawAnnotations = gTrue;
+    } else if (value && !strcmp(value, "no")) {
+      drawAnnotations = gFalse;
+    }
   }
 }
 
 void initParams(const char *userConfigFile) {
   textEncoding = textEncodingLatin1;
+  drawAnnotations = gFalse;
+  textLayout = textLayoutPhysical;
   jobs = 1;
   fontPathSize = paramsGrowStep;
   fontPathLen = 0;
@@ -160,5 +183,7 @@ void freeParams() {
   }
   devFontMapLen = devFontMapSize = 0;
   textEncoding = textEncodingLatin1;
+  drawAnnotations = gFalse;
+  textLayout = textLayoutPhysical;
   jobs = 1;
 }

@@ -1,9 +1,12 @@
 // Params: the per-user configuration file, read once at start-up. It names
 // font directories ("fontpath dir"), font-name mappings ("fontmap name
-// mapped name") and the text encoding ("textEncoding UTF-8"). The tables are
-// global and valid from initParams() to freeParams().
+// mapped name"), the text encoding ("textEncoding UTF-8") and the text
+// layout ("textLayout reading"). The tables are global and valid from
+// initParams() to freeParams().
 #ifndef PARAMS_H
 #define PARAMS_H
+
+#include "gtypes.h"
 
 // A font-name mapping; both strings owned (gmalloc).
 struct DevFontMapEntry {
@@ -31,6 +34,21 @@ enum TextEncoding {
 };
 extern TextEncoding textEncoding;
 
+// Whether the normal appearances of a page's annotations (filled form
+// fields, free text, stamps) are drawn after its content: a
+// "drawAnnotations yes" line of the file sets it, "drawAnnotations no"
+// clears it; off by default.
+extern GBool drawAnnotations;
+
+// How the text tool lays out a page. A "textLayout" line of the file sets
+// it (names "physical", "reading"): physical keeps every line of text where
+// it stands on the page, columns side by side; reading writes the page's
+// blocks one after another, column by column.
+enum TextLayout {
+  textLayoutPhysical,
+  textLayoutReading
+};
+extern TextLayout textLayout;
 // Processes that share the pages of one document in the text tool (a
 // "jobs" line of the file, a decimal count; 0 means one per online
 // processor): 1, the default, displays every page in the one process.

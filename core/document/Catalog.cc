@@ -13,38 +13,42 @@ Catalog::Catalog(Object *catDict) {
   pageRefs = nullptr;
   numPages = 0;
   baseURI = nullptr;
+  // Until the page tree has been read, a catalog given up has neither.
+  dests.initNull();
+  nameTree.initNull();
 
-  Object pagesDict, obj;
   if (!catDict->isDict("Catalog")) {
     error(-1, "Catalog object is wrong type (%s)", catDict->getTypeName());
-    goto err1;
+    ok = gFalse;
+    return;
   }
 
+  ScopedObject pagesDict;
   catDict->dictLookup("Pages", &pagesDict);
   if (!pagesDict.isDict("Pages")) {
     error(-1, "Top-level pages object is wrong type (%s)", pagesDict.getTypeName());
-    goto err2;
+    ok = gFalse;
+    return;
   }
-  pagesDict.dictLookup("Count", &obj);
-  if (!obj.isInt()) {
-    error(-1, "Page count in top-level pages object is wrong type (%s)", obj.getTypeName());
-    goto err3;
+  ScopedObject count;
+  pagesDict.dictLookup("Count", &count);
+  if (!count.isInt()) {
+    error(-1, "Page count in top-level pages object is wrong type (%s)", count.getTypeName());
+    ok = gFalse;
+    return;
   }
-  numPages = obj.getInt();
-  obj.free();
+  numPages = count.getInt();
   // A Count beyond both the number of objects in the table and
   // maxDirectPages is cut to the larger of the two, because every page is
   // an object of its own or a dictionary written directly into a Kids
   // array, and a larger Count would only ask for slots (and empty pages)
   // without end.
-  {
-    int maxPages = maxDirectPages;
-    if (xref && xref->getSize() > maxPages) {
-      maxPages = xref->getSize();
-    }
-    if (numPages > maxPages) {
-      numPages = maxPages;
-    }
+  int maxPages = maxDirectPages;
+  if (xref && xref->getSize() > maxPages) {
+    maxPages = xref->getSize();
+  }
+  if (numPages > maxPages) {
+    numPages = maxPages;
   }
   if (numPages < 0) {
     numPages = 0;
@@ -57,12 +61,11 @@ Catalog::Catalog(Object *catDict) {
     pageRefs[i].gen = -1;
   }
   // The root counts as read, so that a Kids entry naming it is caught.
-  if (catDict->dictLookupNF("Pages", &obj)->isRef()) {
-    visitNode(obj.getRef());
+  ScopedObject rootRef;
+  if (catDict->dictLookupNF("Pages", &rootRef)->isRef()) {
+    visitNode(rootRef.getRef());
   }
-  obj.free();
   readPageTree(pagesDict.getDict(), nullptr, 0, 0);
-  pagesDict.free();
   visited.clear();
 
   // A page number up to the page count that the tree did not
@@ -70,38 +73,24 @@ Catalog::Catalog(Object *catDict) {
   // range (the text tool still writes the page's separator).
   for (int i = 0; i < numPages; ++i) {
     if (!pages[i]) {
-      Object emptyDict;
+      ScopedObject emptyDict;
       emptyDict.initDict();
       pages[i] = new Page(i + 1, emptyDict.getDict(), new PageAttrs(nullptr, nullptr));
-      emptyDict.free();
     }
   }
 
   catDict->dictLookup("Dests", &dests);
-  if (catDict->dictLookup("Names", &obj)->isDict()) {
-    obj.dictLookup("Dests", &nameTree);
-  } else {
-    nameTree.initNull();
+  ScopedObject names;
+  if (catDict->dictLookup("Names", &names)->isDict()) {
+    names.dictLookup("Dests", &nameTree);
   }
-  obj.free();
-  if (catDict->dictLookup("URI", &obj)->isDict()) {
-    Object base;
-    if (obj.dictLookup("Base", &base)->isString()) {
+  ScopedObject uri;
+  if (catDict->dictLookup("URI", &uri)->isDict()) {
+    ScopedObject base;
+    if (uri.dictLookup("Base", &base)->isString()) {
       baseURI = base.getString()->copy();
     }
-    base.free();
   }
-  obj.free();
-  return;
-
-err3:
-  obj.free();
-err2:
-  pagesDict.free();
-err1:
-  dests.initNull();
-  nameTree.initNull();
-  ok = gFalse;
 }
 
 Catalog::~Catalog() {

@@ -1,9 +1,12 @@
 #include "Page.h"
 
+#include <algorithm>
+
 #include "Dict.h"
 #include "Error.h"
 #include "Gfx.h"
 #include "OutputDev.h"
+#include "Params.h"
 
 //------------------------------------------------------------------------
 // PageAttrs
@@ -145,5 +148,109 @@ void Page::display(OutputDev *out, int dpi, int rotate, GfxFontCache *fontCache)
     gfx->display(&obj);
   }
   obj.free();
+  if (drawAnnotations) {
+    drawAnnots(gfx);
+  }
   delete gfx;
+}
+
+void Page::drawAnnots(Gfx *gfx) {
+  Object arr;
+  annots.fetch(&arr);
+  if (arr.isArray()) {
+    for (int i = 0; i < arr.arrayGetLength(); ++i) {
+      Object annot;
+      if (arr.arrayGet(i, &annot)->isDict()) {
+        drawAnnot(gfx, annot.getDict());
+      } else {
+        error(-1, "Annotation is wrong type (%s)", annot.getTypeName());
+      }
+      annot.free();
+    }
+  } else if (!arr.isNull()) {
+    error(-1, "Page annotations object (page %d) is wrong type (%s)", num, arr.getTypeName());
+  }
+  arr.free();
+}
+
+// The normal appearance of an annotation, fetched into str with its
+// reference in ref (object number -1 when it has none). False when there is
+// none to draw: no /AP or /N (links and pop-ups mostly have none), or a set
+// of appearances by state whose /AS state is missing or has no appearance
+// (a check box that is off draws nothing). A value that is not an
+// appearance is reported.
+static GBool getAppearance(Dict *annot, Object *str, Ref *ref) {
+  Object ap, nNF, n;
+  str->initNull();
+  *ref = Ref{-1, -1};
+  if (annot->lookup("AP", &ap)->isNull()) {
+    ap.free();
+    return gFalse;
+  }
+  if (!ap.isDict()) {
+    ap.free();
+    error(-1, "Annotation appearance is not a stream");
+    return gFalse;
+  }
+  ap.dictLookupNF("N", &nNF)->fetch(&n);
+  ap.free();
+  if (n.isDict()) {
+    Object states = n;  // ownership moves
+    Object state;
+    nNF.free();
+    if (annot->lookup("AS", &state)->isName()) {
+      states.dictLookupNF(state.getName(), &nNF)->fetch(&n);
+    } else {
+      nNF.initNull();
+      n.initNull();
+    }
+    state.free();
+    states.free();
+  }
+  if (n.isNull()) {
+    nNF.free();
+    return gFalse;
+  }
+  if (!n.isStream()) {
+    n.free();
+    nNF.free();
+    error(-1, "Annotation appearance is not a stream");
+    return gFalse;
+  }
+  if (nNF.isRef()) {
+    *ref = nNF.getRef();
+  }
+  nNF.free();
+  *str = n;
+  return gTrue;
+}
+
+void Page::drawAnnot(Gfx *gfx, Dict *annot) {
+  Object obj;
+  const GBool hidden = annot->lookup("F", &obj)->isInt() &&
+                       (obj.getInt() & (annotFlagHidden | annotFlagNoView)) != 0;
+  obj.free();
+  Object str;
+  Ref ref;
+  if (hidden || !getAppearance(annot, &str, &ref)) {
+    return;
+  }
+  double rect[4];
+  GBool ok = annot->lookup("Rect", &obj)->isArray() && obj.arrayGetLength() >= 4;
+  for (int i = 0; ok && i < 4; ++i) {
+    Object elem;
+    ok = obj.arrayGet(i, &elem)->isNum();
+    rect[i] = ok ? elem.getNum() : 0;
+    elem.free();
+  }
+  obj.free();
+  if (!ok) {
+    error(-1, "Bad annotation rectangle");
+  } else {
+    // The rectangle's corners may come in either order.
+    gfx->drawAnnot(&str, ref.num >= 0 ? &ref : nullptr, std::min(rect[0], rect[2]),
+                   std::min(rect[1], rect[3]), std::max(rect[0], rect[2]),
+                   std::max(rect[1], rect[3]));
+  }
+  str.free();
 }

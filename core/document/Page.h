@@ -9,6 +9,7 @@
 #include "gtypes.h"
 
 class Dict;
+class Gfx;
 class OutputDev;
 class GfxFontCache;
 
@@ -89,10 +90,21 @@ public:
   Object *getContents(Object *obj) { return contents.fetch(obj); }
   Object *getAnnots(Object *obj) { return annots.fetch(obj); }
 
-  // Interprets the page onto out at dpi, rotated by rotate more degrees.
+  // Interprets the page onto out at dpi, rotated by rotate more degrees;
+  // with drawAnnotations (Params.h) on, the normal appearances of its
+  // annotations follow the content.
   void display(OutputDev *out, int dpi, int rotate, GfxFontCache *fontCache = nullptr);
 
+  // Annotation flags (/F) whose annotations are not drawn.
+  static constexpr int annotFlagHidden = 1 << 1;
+  static constexpr int annotFlagNoView = 1 << 5;
+
 private:
+  // Draws, in array order, the normal appearance of each annotation of
+  // /Annots that has one and is not flagged hidden.
+  void drawAnnots(Gfx *gfx);
+  void drawAnnot(Gfx *gfx, Dict *annot);
+
   int num;
   PageAttrs *attrs;  // owned
   Object annots;     // as stored: a reference, an array or null

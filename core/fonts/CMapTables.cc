@@ -3937,6 +3937,8 @@ static const GfxFontEncoding16 cmap78EUCH = {
   },
   cmap78EUCHMap2,
   626,
+  nullptr,
+  0,
 };
 
 static const GfxFontEncoding16 cmap78EUCV = {
@@ -3971,6 +3973,8 @@ static const GfxFontEncoding16 cmap78EUCV = {
   },
   cmap78EUCVMap2,
   677,
+  nullptr,
+  0,
 };
 
 static const GfxFontEncoding16 cmap78H = {
@@ -3988,6 +3992,8 @@ static const GfxFontEncoding16 cmap78H = {
   {0},
   cmap78HMap2,
   625,
+  nullptr,
+  0,
 };
 
 static const GfxFontEncoding16 cmap78RKSJH = {
@@ -4022,6 +4028,8 @@ static const GfxFontEncoding16 cmap78RKSJH = {
   },
   cmap78RKSJHMap2,
   626,
+  nullptr,
+  0,
 };
 
 static const GfxFontEncoding16 cmap78RKSJV = {
@@ -4056,6 +4064,8 @@ static const GfxFontEncoding16 cmap78RKSJV = {
   },
   cmap78RKSJVMap2,
   677,
+  nullptr,
+  0,
 };
 
 static const GfxFontEncoding16 cmap78V = {
@@ -4073,6 +4083,8 @@ static const GfxFontEncoding16 cmap78V = {
   {0},
   cmap78VMap2,
   676,
+  nullptr,
+  0,
 };
 
 static const GfxFontEncoding16 cmap78msRKSJH = {
@@ -4107,6 +4119,8 @@ static const GfxFontEncoding16 cmap78msRKSJH = {
   },
   cmap78msRKSJHMap2,
   712,
+  nullptr,
+  0,
 };
 
 static const GfxFontEncoding16 cmap78msRKSJV = {
@@ -4141,6 +4155,8 @@ static const GfxFontEncoding16 cmap78msRKSJV = {
   },
   cmap78msRKSJVMap2,
   770,
+  nullptr,
+  0,
 };
 
 static const GfxFontEncoding16 cmap83pvRKSJH = {
@@ -4175,6 +4191,8 @@ static const GfxFontEncoding16 cmap83pvRKSJH = {
   },
   cmap83pvRKSJHMap2,
   218,
+  nullptr,
+  0,
 };
 
 static const GfxFontEncoding16 cmap90msRKSJH = {
@@ -4209,6 +4227,8 @@ static const GfxFontEncoding16 cmap90msRKSJH = {
   },
   cmap90msRKSJHMap2,
   170,
+  nullptr,
+  0,
 };
 
 static const GfxFontEncoding16 cmap90msRKSJV = {
@@ -4243,6 +4263,8 @@ static const GfxFontEncoding16 cmap90msRKSJV = {
   },
   cmap90msRKSJVMap2,
   228,
+  nullptr,
+  0,
 };
 
 static const GfxFontEncoding16 cmap90mspRKSJH = {
@@ -4277,6 +4299,8 @@ static const GfxFontEncoding16 cmap90mspRKSJH = {
   },
   cmap90mspRKSJHMap2,
   170,
+  nullptr,
+  0,
 };
 
 static const GfxFontEncoding16 cmap90mspRKSJV = {
@@ -4311,6 +4335,8 @@ static const GfxFontEncoding16 cmap90mspRKSJV = {
   },
   cmap90mspRKSJVMap2,
   228,
+  nullptr,
+  0,
 };
 
 static const GfxFontEncoding16 cmap90pvRKSJH = {
@@ -4345,6 +4371,8 @@ static const GfxFontEncoding16 cmap90pvRKSJH = {
   },
   cmap90pvRKSJHMap2,
   259,
+  nullptr,
+  0,
 };
 
 static const GfxFontEncoding16 cmap90pvRKSJV = {
@@ -4379,6 +4407,8 @@ static const GfxFontEncoding16 cmap90pvRKSJV = {
   },
   cmap90pvRKSJVMap2,
   308,
+  nullptr,
+  0,
 };
 
 static const GfxFontEncoding16 cmapAddH = {
@@ -4396,6 +4426,8 @@ static const GfxFontEncoding16 cmapAddH = {
   {0},
   cmapAddHMap2,
   633,
+  nullptr,
+  0,
 };
 
 static const GfxFontEncoding16 cmapAddRKSJH = {
@@ -4430,6 +4462,8 @@ static const GfxFontEncoding16 cmapAddRKSJH = {
   },
   cmapAddRKSJHMap2,
   635,
+  nullptr,
+  0,
 };
 
 static const GfxFontEncoding16 cmapAddRKSJV = {
@@ -4464,6 +4498,8 @@ static const GfxFontEncoding16 cmapAddRKSJV = {
   },
   cmapAddRKSJVMap2,
   701,
+  nullptr,
+  0,
 };
 
 static const GfxFontEncoding16 cmapAddV = {
@@ -4481,6 +4517,8 @@ static const GfxFontEncoding16 cmapAddV = {
   {0},
   cmapAddVMap2,
   699,
+  nullptr,
+  0,
 };
 
 static const GfxFontEncoding16 cmapAdobeJapan10 = {
@@ -4498,6 +4536,8 @@ static const GfxFontEncoding16 cmapAdobeJapan10 = {
   {0},
   cmapAdobeJapan10Map2,
   2,
+  nullptr,
+  0,
 };
 
 static const GfxFontEncoding16 cmapAdobeJapan11 = {
@@ -4515,6 +4555,8 @@ static const GfxFontEncoding16 cmapAdobeJapan11 = {
   {0},
   cmapAdobeJapan11Map2,
   2,
+  nullptr,
+  0,
 };
 
 static const GfxFontEncoding16 cmapAdobeJapan12 = {
@@ -4532,6 +4574,8 @@ static const GfxFontEncoding16 cmapAdobeJapan12 = {
   {0},
   cmapAdobeJapan12Map2,
   2,
+  nullptr,
+  0,
 };
 
 static const GfxFontEncoding16 cmapEUCH = {
@@ -4566,6 +4610,8 @@ static const GfxFontEncoding16 cmapEUCH = {
   },
   cmapEUCHMap2,
   121,
+  nullptr,
+  0,
 };
 
 static const GfxFontEncoding16 cmapEUCV = {
@@ -4600,6 +4646,8 @@ static const GfxFontEncoding16 cmapEUCV = {
   },
   cmapEUCVMap2,
   172,
+  nullptr,
+  0,
 };
 
 static const GfxFontEncoding16 cmapExtH = {
@@ -4617,6 +4665,8 @@ static const GfxFontEncoding16 cmapExtH = {
   {0},
   cmapExtHMap2,
   663,
+  nullptr,
+  0,
 };
 
 static const GfxFontEncoding16 cmapExtRKSJH = {
@@ -4651,6 +4701,8 @@ static const GfxFontEncoding16 cmapExtRKSJH = {
   },
   cmapExtRKSJHMap2,
   665,
+  nullptr,
+  0,
 };
 
 static const GfxFontEncoding16 cmapExtRKSJV = {
@@ -4685,6 +4737,8 @@ static const GfxFontEncoding16 cmapExtRKSJV = {
   },
   cmapExtRKSJVMap2,
   727,
+  nullptr,
+  0,
 };
 
 static const GfxFontEncoding16 cmapExtV = {
@@ -4702,6 +4756,8 @@ static const GfxFontEncoding16 cmapExtV = {
   {0},
   cmapExtVMap2,
   725,
+  nullptr,
+  0,
 };
 
 static const GfxFontEncoding16 cmapH = {
@@ -4719,6 +4775,8 @@ static const GfxFontEncoding16 cmapH = {
   {0},
   cmapHMap2,
   120,
+  nullptr,
+  0,
 };
 
 static const GfxFontEncoding16 cmapHankaku = {
@@ -4753,6 +4811,8 @@ static const GfxFontEncoding16 cmapHankaku = {
   },
   cmapHankakuMap2,
   2,
+  nullptr,
+  0,
 };
 
 static const GfxFontEncoding16 cmapHiragana = {
@@ -4787,6 +4847,8 @@ static const GfxFontEncoding16 cmapHiragana = {
   },
   cmapHiraganaMap2,
   2,
+  nullptr,
+  0,
 };
 
 static const GfxFontEncoding16 cmapKatakana = {
@@ -4821,6 +4883,8 @@ static const GfxFontEncoding16 cmapKatakana = {
   },
   cmapKatakanaMap2,
   2,
+  nullptr,
+  0,
 };
 
 static const GfxFontEncoding16 cmapNWPH = {
@@ -4838,6 +4902,8 @@ static const GfxFontEncoding16 cmapNWPH = {
   {0},
   cmapNWPHMap2,
   761,
+  nullptr,
+  0,
 };
 
 static const GfxFontEncoding16 cmapNWPV = {
@@ -4855,6 +4921,8 @@ static const GfxFontEncoding16 cmapNWPV = {
   {0},
   cmapNWPVMap2,
   818,
+  nullptr,
+  0,
 };
 
 static const GfxFontEncoding16 cmapRKSJH = {
@@ -4889,6 +4957,8 @@ static const GfxFontEncoding16 cmapRKSJH = {
   },
   cmapRKSJHMap2,
   122,
+  nullptr,
+  0,
 };
 
 static const GfxFontEncoding16 cmapRKSJV = {
@@ -4923,6 +4993,8 @@ static const GfxFontEncoding16 cmapRKSJV = {
   },
   cmapRKSJVMap2,
   173,
+  nullptr,
+  0,
 };
 
 static const GfxFontEncoding16 cmapRoman = {
@@ -4957,6 +5029,8 @@ static const GfxFontEncoding16 cmapRoman = {
   },
   cmapRomanMap2,
   2,
+  nullptr,
+  0,
 };
 
 static const GfxFontEncoding16 cmapUniJISUCS2H = {
@@ -4974,6 +5048,8 @@ static const GfxFontEncoding16 cmapUniJISUCS2H = {
   {0},
   cmapUniJISUCS2HMap2,
   7189,
+  nullptr,
+  0,
 };
 
 static const GfxFontEncoding16 cmapUniJISUCS2V = {
@@ -4991,6 +5067,8 @@ static const GfxFontEncoding16 cmapUniJISUCS2V = {
   {0},
   cmapUniJISUCS2VMap2,
   7291,
+  nullptr,
+  0,
 };
 
 static const GfxFontEncoding16 cmapV = {
@@ -5008,6 +5086,8 @@ static const GfxFontEncoding16 cmapV = {
   {0},
   cmapVMap2,
   171,
+  nullptr,
+  0,
 };
 
 static const GfxFontEncoding16 cmapWPSymbol = {
@@ -5042,6 +5122,8 @@ static const GfxFontEncoding16 cmapWPSymbol = {
   },
   cmapWPSymbolMap2,
   2,
+  nullptr,
+  0,
 };
 
 static const GfxFontEncoding16 cmapIdentityV = {
@@ -5059,6 +5141,8 @@ static const GfxFontEncoding16 cmapIdentityV = {
   {0},
   cmapAdobeJapan12Map2,
   2,
+  nullptr,
+  0,
 };
 
 const GfxFontEnc16Entry gfxFontEnc16Tab[numGfxFontEnc16 + 1] = {

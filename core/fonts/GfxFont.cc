@@ -2,9 +2,11 @@
 // gets a glyph name and an advance width for each of its 256 codes, from the
 // /Encoding entry, the font program's own encoding, a built-in font or a
 // default, and from /Widths or the built-in metrics. A Type 0 font with an
-// Adobe-Japan1 descendant gets a built-in CMap and the CID metrics of /DW,
-// /W, /DW2 and /W2; so does one of any other collection whose codes are its
-// CIDs and which has a ToUnicode map. Glyph shapes are never looked at.
+// Adobe-Japan1, Adobe-GB1, Adobe-CNS1 or Adobe-Korea1 descendant gets a
+// built-in or embedded CMap and the CID metrics of /DW, /W, /DW2 and /W2; so
+// does one of any other collection whose codes are its CIDs (or whose CMap
+// is embedded) and which has a ToUnicode map. Glyph shapes are never looked
+// at.
 #include "GfxFont.h"
 
 #include <climits>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "CMap.h"
 #include "Error.h"
 #include "FontFile.h"
 #include "GString.h"
@@ -86,9 +89,9 @@ static ToUnicodeMap *readToUnicode(Dict *fontDict, GfxFontCache *documentCache) 
   return map;
 }
 
-// Encodings of fonts whose two-byte codes are their CIDs, every code of
-// them (the built-in Identity CMaps of Adobe-Japan1 stop at 0x22FF).
-static const GfxFontEncoding16 *identityEncoding16(int wMode) {
+// Every code of them (the built-in Identity CMaps of Adobe-Japan1 stop at
+// 0x22FF).
+const GfxFontEncoding16 *identityEncoding16(int wMode) {
   static const Gushort map2[4] = {0x0000, 0, 0xFFFF, 0xFFFF};
   struct Pair {
     GfxFontEncoding16 h, v;
@@ -104,6 +107,49 @@ static const GfxFontEncoding16 *identityEncoding16(int wMode) {
   };
   static const Pair pair;
   return wMode ? &pair.v : &pair.h;
+}
+
+int decodeCode16(const GfxFontEncoding16 *enc, const Guchar *p, int n, Guint *code, int *cid) {
+  int len = enc ? enc->codeLen[p[0]] : 1;
+  if (len <= 1) {
+    *code = p[0];
+    *cid = enc ? enc->map1[p[0]] : 0;
+    return 1;
+  }
+  Guint c = 0;
+  for (int i = 0; i < len; ++i) {
+    c = (c << 8) | (i < n ? p[i] : 0);
+  }
+  *code = c;
+  // The exceptions first: the codes in which the CMap differs from the
+  // ranges it shares, and its four-byte codes.
+  int lo = 0, hi = enc->numExceps;
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    if (enc->exceps[3 * mid + 1] < c) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  if (lo < enc->numExceps && enc->exceps[3 * lo] <= c) {
+    *cid = (int)(enc->exceps[3 * lo + 2] + (c - enc->exceps[3 * lo]));
+  } else if (len != 2 || !enc->map2 || enc->map2Len <= 0) {
+    *cid = 0;
+  } else {
+    lo = 0;
+    hi = enc->map2Len;
+    while (hi - lo > 1) {
+      int mid = (lo + hi) / 2;
+      if (enc->map2[2 * mid] <= c) {
+        lo = mid;
+      } else {
+        hi = mid;
+      }
+    }
+    *cid = enc->map2[2 * lo + 1] + (int)(c - enc->map2[2 * lo]);
+  }
+  return len < n ? len : n;
 }
 
 GfxFont::GfxFont(const char *tagA, Ref idA, Dict *fontDict, GfxFontCache *cacheA) {
@@ -123,6 +169,7 @@ GfxFont::GfxFont(const char *tagA, Ref idA, Dict *fontDict, GfxFontCache *cacheA
   }
   charSet16 = charSetAdobeJapan12;
   encoding16 = nullptr;
+  cmap = nullptr;
   widths16.defWidth = 0;
   widths16.defHeight = 0;
   widths16.defVY = 0;
@@ -223,10 +270,9 @@ GfxFont::GfxFont(const char *tagA, Ref idA, Dict *fontDict, GfxFontCache *cacheA
     getType0EncAndWidths(fontDict);
   } else {
     getEncAndWidths(fontDict, builtinFont);
-    // Only UTF-8 text asks a simple font for its ToUnicode map.
-    if (textEncoding == textEncodingUTF8) {
-      toUnicode = readToUnicode(fontDict, cache);
-    }
+    // The characters of a simple font come from its ToUnicode map where
+    // the map gives them, in every output encoding.
+    toUnicode = readToUnicode(fontDict, cache);
   }
 }
 
@@ -251,6 +297,10 @@ GfxFont::GfxFont(const GfxFont *font, const char *tagA) {
   memcpy(widths, font->widths, sizeof(widths));
   charSet16 = font->charSet16;
   encoding16 = font->encoding16;  // a built-in CMap
+  cmap = font->cmap;
+  if (cmap) {
+    cmap->incRefCnt();
+  }
   widths16 = font->widths16;
   widths16.exceps = nullptr;
   widths16.excepsV = nullptr;
@@ -277,8 +327,18 @@ GfxFont::~GfxFont() {
   if (toUnicode) {
     toUnicode->decRefCnt();
   }
+  if (cmap) {
+    cmap->decRefCnt();
+  }
   gfree(widths16.exceps);
   gfree(widths16.excepsV);
+}
+
+int GfxFont::getWMode16() const {
+  if (cmap) {
+    return cmap->getWMode();
+  }
+  return encoding16 ? encoding16->wMode : 0;
 }
 
 GBool GfxFont::matches(const char *tagA) const { return !tag->cmp(tagA); }
@@ -766,9 +826,24 @@ static GBool isIdentityEncodingName(Object *obj) {
   return obj->isName("Identity-H") || obj->isName("Identity-V");
 }
 
+// The collections whose CMaps and characters are built in.
+struct CIDCollection {
+  const char *ordering;
+  GfxFontCharSet16 charSet;
+  const GfxFontEnc16Entry *encodings;
+  const char *label;  // for messages
+};
+static const CIDCollection cidCollections[] = {
+    {"Japan1", charSetAdobeJapan12, gfxFontEnc16Tab, "Adobe-Japan1-2"},
+    {"GB1", charSetAdobeGB1, gb1Enc16Tab, "Adobe-GB1"},
+    {"CNS1", charSetAdobeCNS1, cns1Enc16Tab, "Adobe-CNS1"},
+    {"Korea1", charSetAdobeKorea1, korea1Enc16Tab, "Adobe-Korea1"},
+};
+
 void GfxFont::getType0EncAndWidths(Dict *fontDict) {
-  Object descendants, desc, sysInfo, registry, ordering, obj1;
+  ScopedObject descendants, desc, sysInfo, registry, ordering, encObj;
   GBool ok = gFalse;
+  const CIDCollection *coll = nullptr;
 
   widths16.exceps = nullptr;
   widths16.numExceps = 0;
@@ -794,68 +869,83 @@ void GfxFont::getType0EncAndWidths(Dict *fontDict) {
     error(-1, "Unknown Type 0 character set");
     goto done;
   }
-  if (registry.getString()->cmp("Adobe") || ordering.getString()->cmp("Japan1")) {
+  if (!registry.getString()->cmp("Adobe")) {
+    for (const CIDCollection &c : cidCollections) {
+      if (!ordering.getString()->cmp(c.ordering)) {
+        coll = &c;
+        break;
+      }
+    }
+  }
+  fontDict->lookup("Encoding", &encObj);
+
+  if (!coll) {
     error(-1, "Uknown Type 0 character set: %s-%s", registry.getString()->getCString(),
           ordering.getString()->getCString());
-    // A font whose codes are its CIDs needs no knowledge of its collection
-    // when its ToUnicode map gives the characters.
-    GBool identity = isIdentityEncodingName(fontDict->lookup("Encoding", &obj1));
-    int wMode = obj1.isName("Identity-V") ? 1 : 0;
-    obj1.free();
-    if (!identity) {
+    // A font whose codes are its CIDs, or whose CMap is embedded, needs no
+    // knowledge of its collection when its ToUnicode map gives the
+    // characters.
+    if (!isIdentityEncodingName(&encObj) && !encObj.isStream()) {
       goto done;
     }
     toUnicode = readToUnicode(fontDict, cache);
     if (!toUnicode || toUnicode->isEmpty()) {
       goto done;
     }
-    is16 = gTrue;
     charSet16 = charSetUnicodeMap;
+    if (encObj.isStream()) {
+      cmap = CMap::parse(&encObj, nullptr);
+    } else {
+      encoding16 = identityEncoding16(encObj.isName("Identity-V") ? 1 : 0);
+    }
+    is16 = gTrue;
     readCIDMetrics(desc.getDict());
-    encoding16 = identityEncoding16(wMode);
     ok = gTrue;
     goto done;
   }
   is16 = gTrue;
-  charSet16 = charSetAdobeJapan12;
+  charSet16 = coll->charSet;
   readCIDMetrics(desc.getDict());
 
-  // The CMap, by name among the built-in ones.
-  if (!fontDict->lookup("Encoding", &obj1)->isName()) {
+  // The CMap: embedded, or by name among the built-in ones.
+  if (encObj.isStream()) {
+    cmap = CMap::parse(&encObj, coll->encodings);
+  } else if (!encObj.isName()) {
     error(-1, "Bad encoding for Type 0 font");
-    obj1.free();
     goto done;
-  }
-  for (int i = 0; gfxFontEnc16Tab[i].name; ++i) {
-    if (!strcmp(gfxFontEnc16Tab[i].name, obj1.getName())) {
-      encoding16 = gfxFontEnc16Tab[i].enc;
-      break;
+  } else if (coll->charSet != charSetAdobeJapan12 && isIdentityEncodingName(&encObj)) {
+    encoding16 = identityEncoding16(encObj.isName("Identity-V") ? 1 : 0);
+  } else {
+    for (int i = 0; coll->encodings[i].name; ++i) {
+      if (!strcmp(coll->encodings[i].name, encObj.getName())) {
+        encoding16 = coll->encodings[i].enc;
+        break;
+      }
+    }
+    if (!encoding16) {
+      error(-1, "Unknown encoding '%s' for %s font", encObj.getName(), coll->label);
+      goto done;
     }
   }
-  if (!encoding16) {
-    error(-1, "Unknown encoding '%s' for Adobe-Japan1-2 font", obj1.getName());
-    obj1.free();
-    goto done;
-  }
-  // UTF-8 text takes the characters from the ToUnicode map where the
-  // device, which is told CIDs, can ask it: where codes are CIDs.
-  if (textEncoding == textEncodingUTF8 && isIdentityEncodingName(&obj1)) {
+  // The ToUnicode map is asked by code. Adobe-Japan1 text takes the
+  // characters from it only when it is written as UTF-8 and its codes are
+  // CIDs or come from an embedded CMap; the other collections always do.
+  if (coll->charSet != charSetAdobeJapan12 ||
+      (textEncoding == textEncodingUTF8 && (isIdentityEncodingName(&encObj) || cmap))) {
     toUnicode = readToUnicode(fontDict, cache);
   }
-  obj1.free();
   ok = gTrue;
 
 done:
-  ordering.free();
-  registry.free();
-  sysInfo.free();
-  desc.free();
-  descendants.free();
   if (!ok) {
     // A simple font without names: widths only from a /Widths array.
     is16 = gFalse;
     charSet16 = charSetAdobeJapan12;
     encoding16 = nullptr;
+    if (cmap) {
+      cmap->decRefCnt();
+      cmap = nullptr;
+    }
     if (toUnicode) {
       toUnicode->decRefCnt();
       toUnicode = nullptr;
@@ -925,6 +1015,24 @@ double GfxFont::getOriginY16(int cid) const {
 // GfxFontDict
 //------------------------------------------------------------------------
 
+// The /Type entry is required for font dictionaries, but producers leave it
+// out and readers accept its absence; only one that says otherwise is
+// refused.
+static GBool isFontDict(Object *obj) {
+  if (!obj->isDict()) {
+    return gFalse;
+  }
+  Object type;
+  GBool ok = obj->dictLookup("Type", &type)->isNull() || type.isName("Font");
+  type.free();
+  return ok;
+}
+
+// The id of the next font written directly in a resource dictionary: object
+// number -1, which no reference has, and a generation of its own for each
+// such font (from 0 up to the largest int, then again from 0).
+static int lastDirectFontGen = -1;
+
 GfxFontDict::GfxFontDict(Dict *fontDict, GfxFontCache *cache) {
   Object obj1, obj2;
   numFonts = fontDict->getLength();
@@ -935,11 +1043,17 @@ GfxFontDict::GfxFontDict(Dict *fontDict, GfxFontCache *cache) {
     const long errCountBefore = errCount;
     if (cached) {
       fonts[i] = new GfxFont(cached, fontDict->getKey(i));
-    } else if (obj1.isRef() && obj1.fetch(&obj2)->isDict("Font")) {
+    } else if (obj1.isRef() && isFontDict(obj1.fetch(&obj2))) {
       fonts[i] = new GfxFont(fontDict->getKey(i), obj1.getRef(), obj2.getDict(), cache);
       if (cache && errCount == errCountBefore) {
         cache->addFont(obj1.getRef(), fonts[i]);
       }
+    } else if (isFontDict(&obj1)) {
+      // A direct font has no reference to be kept under in the document's
+      // cache: it is built for each resource dictionary that holds it.
+      lastDirectFontGen = lastDirectFontGen == INT_MAX ? 0 : lastDirectFontGen + 1;
+      Ref directID = {-1, lastDirectFontGen};
+      fonts[i] = new GfxFont(fontDict->getKey(i), directID, obj1.getDict(), cache);
     } else {
       error(-1, "font resource is not a dictionary");
       fonts[i] = nullptr;

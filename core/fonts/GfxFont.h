@@ -1,8 +1,8 @@
 // GfxFont: what text extraction needs of one font resource: its kind, name,
 // descriptor flags, where its program lies, its font matrix and, for a
-// simple font, the glyph name and advance width of each code; for a Japanese
-// Type 0 font, its built-in CMap and CID metrics. GfxFontDict holds the fonts
-// of one /Font resource dictionary.
+// simple font, the glyph name and advance width of each code; for a Type 0
+// font, its character collection, CMap (built-in or embedded) and CID
+// metrics. GfxFontDict holds the fonts of one /Font resource dictionary.
 // Widths are in text space units for a font size of 1.
 #ifndef GFXFONT_H
 #define GFXFONT_H
@@ -14,6 +14,7 @@
 #include "Object.h"
 #include "gtypes.h"
 
+class CMap;
 class Dict;
 class FontFile;
 class GString;
@@ -71,21 +72,32 @@ extern const Gushort *const defCharWidths[12];
 // The character collection of a 16-bit font.
 enum GfxFontCharSet16 {
   charSetAdobeJapan12 = 0,  // Adobe-Japan1-2
-  // Any other collection of a font whose codes are its CIDs (Identity-H or
-  // Identity-V): its characters come from its ToUnicode map.
-  charSetUnicodeMap = 1
+  // Any other collection: the characters come from the font's ToUnicode
+  // map (a font of this set has one).
+  charSetUnicodeMap = 1,
+  charSetAdobeGB1 = 2,     // Adobe-GB1 (simplified Chinese)
+  charSetAdobeCNS1 = 3,    // Adobe-CNS1 (traditional Chinese)
+  charSetAdobeKorea1 = 4   // Adobe-Korea1
 };
 
-// A built-in CMap. A code starts with byte b0: codeLen[b0] is 1 (the CID is
-// map1[b0]) or 2 (code = b0 * 256 + b1; the last map2 pair whose code is
-// not above it gives CID = pair CID + (code - pair code)).
+// A built-in CMap. A code starts with byte b0 and has codeLen[b0] bytes:
+// a one-byte code maps to map1[b0]; a longer code (its bytes, high first)
+// maps through the exception whose codes include it, if any, else, for a
+// two-byte code, through the last map2 pair whose code is not above it:
+// CID = pair CID + (code - pair code).
 struct GfxFontEncoding16 {
   int wMode;               // 0 horizontal, 1 vertical
-  Guchar codeLen[256];     // 1 or 2, by first byte
+  Guchar codeLen[256];     // 1, 2 or 4, by first byte
   Gushort map1[256];       // CID of each one-byte code, 0 for none
   const Gushort *map2;     // (code, CID) pairs sorted by code, from
-                           // (0x0000, 0) to the sentinel (0xFFFF, 0)
+                           // (0x0000, 0) to the sentinel (0xFFFF, 0);
+                           // may be shared with another CMap
   int map2Len;             // number of pairs, both ends included
+  const Guint *exceps;     // (first code, last code, CID of first code)
+                           // triples sorted by code: where this CMap
+                           // differs from the one whose map2 it shares,
+                           // and its four-byte codes; null for none
+  int numExceps;           // number of triples
 };
 
 struct GfxFontEnc16Entry {
@@ -93,10 +105,27 @@ struct GfxFontEnc16Entry {
   const GfxFontEncoding16 *enc;
 };
 
-// The built-in CMaps by name, then an entry with a null name
-// (CMapTables.cc). "Identity-H" shares the record of "Adobe-Japan1-2".
+// The built-in CMaps of Adobe-Japan1 by name, then an entry with a null
+// name (CMapTables.cc). "Identity-H" shares the record of "Adobe-Japan1-2".
 #define numGfxFontEnc16 43
 extern const GfxFontEnc16Entry gfxFontEnc16Tab[numGfxFontEnc16 + 1];
+
+// The built-in CMaps of Adobe-GB1, Adobe-CNS1 and Adobe-Korea1 by name, each
+// list closed by an entry with a null name (CJKCMapTables.cc). Identity-H
+// and Identity-V, in which every two-byte code is its CID, are not listed.
+extern const GfxFontEnc16Entry gb1Enc16Tab[11];
+extern const GfxFontEnc16Entry cns1Enc16Tab[11];
+extern const GfxFontEnc16Entry korea1Enc16Tab[10];
+
+// The CMaps in which every two-byte code 0x0000-0xFFFF is its CID, for
+// wMode 0 and 1.
+const GfxFontEncoding16 *identityEncoding16(int wMode);
+
+// Decodes the code at p, of which n (at least 1) bytes remain, with enc:
+// stores the code (its bytes, high first) in *code and its CID in *cid and
+// returns the number of bytes taken. A code cut off by the end of the
+// bytes reads its missing bytes as 0 and takes what remains.
+int decodeCode16(const GfxFontEncoding16 *enc, const Guchar *p, int n, Guint *code, int *cid);
 
 // Horizontal advance of the CIDs first..last.
 struct WidthException {
@@ -212,15 +241,20 @@ public:
   // Sum of the widths of the bytes of s, each an unsigned code.
   double getWidth(GString *s) const;
 
-  // The font's ToUnicode map (borrowed), or null. Read for a simple font
-  // only when the text is written as UTF-8, and for a 16-bit font only when
-  // its codes are its CIDs, so that the map can be asked by CID.
+  // The font's ToUnicode map (borrowed), or null; it is keyed by character
+  // code. Read for every simple font; for a 16-bit font of Adobe-GB1,
+  // Adobe-CNS1, Adobe-Korea1 or of an unknown collection; and for one of
+  // Adobe-Japan1 only in UTF-8 text and when its CMap is an Identity or an
+  // embedded one.
   ToUnicodeMap *getToUnicode() const { return toUnicode; }
 
   // 16-bit fonts.
   GfxFontCharSet16 getCharSet16() const { return charSet16; }
+  // The built-in CMap, or null when the font has an embedded one.
   const GfxFontEncoding16 *getEncoding16() const { return encoding16; }
-  int getWMode16() const { return encoding16 ? encoding16->wMode : 0; }
+  // The embedded CMap (borrowed), or null when the font has a built-in one.
+  const CMap *getCMap() const { return cmap; }
+  int getWMode16() const;
   double getWidth16(int cid) const;
   double getHeight16(int cid) const;
   double getOriginX16(int cid) const;
@@ -259,6 +293,7 @@ private:
   // 16-bit fonts.
   GfxFontCharSet16 charSet16;
   const GfxFontEncoding16 *encoding16;
+  CMap *cmap;  // shared with copies of the font
   GfxFontWidths16 widths16;
 };
 
@@ -267,10 +302,13 @@ private:
 
 class GfxFontDict {
 public:
-  // One font per entry of a /Font resource dictionary, in order; an entry
-  // that is not a reference to a /Type /Font dictionary is reported and
-  // stays null. cache (may be null) is the open document's: fonts built
-  // before are copied from it, and new ones kept there.
+  // One font per entry of a /Font resource dictionary, in order. An entry
+  // is a font when it is a dictionary, or a reference to one, whose /Type
+  // is /Font or absent; any other entry is reported and stays null. cache
+  // (may be null) is the open document's: fonts built before are copied
+  // from it, and new ones kept there. A font written directly in fontDict
+  // gets an id of object number -1 (no reference has it) and is not kept in
+  // the cache.
   explicit GfxFontDict(Dict *fontDict, GfxFontCache *cache = nullptr);
   ~GfxFontDict();
   GfxFontDict(const GfxFontDict &) = delete;

@@ -3,14 +3,18 @@
 // paths, text, XObjects and images, marked content.
 #include "Gfx.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "Array.h"
+#include "CMap.h"
 #include "Dict.h"
 #include "Error.h"
 #include "GString.h"
 #include "GfxFont.h"
 #include "GfxState.h"
+#include "JPXStream.h"
 #include "Lexer.h"
 #include "OutputDev.h"
 #include "Parser.h"
@@ -124,9 +128,11 @@ static const int opsPerDump = 200;
 // GfxResources
 //------------------------------------------------------------------------
 
-GfxResources::GfxResources(GfxResources *next1) : fonts(nullptr), next(next1) {}
+GfxResources::GfxResources(GfxResources *next1)
+    : fonts(nullptr), ownFonts(nullptr), next(next1) {}
 
 GfxResources::~GfxResources() {
+  delete ownFonts;
   xObjDict.free();
   colorSpaceDict.free();
 }
@@ -152,16 +158,31 @@ Gfx::Gfx(OutputDev *out1, int pageNum, Dict *resDict, int dpi, double x1, double
   nestedFormsRun = 0;
   saveDepth = 0;
   ignoredSaves = 0;
+  pageDpi = dpi;
+  pageBox[0] = x1;
+  pageBox[1] = y1;
+  pageBox[2] = x2;
+  pageBox[3] = y2;
+  pageCrop = crop;
+  cropBox[0] = cropX1;
+  cropBox[1] = cropY1;
+  cropBox[2] = cropX2;
+  cropBox[3] = cropY2;
+  pageRotate = rotate;
+  annotsStarted = gFalse;
 
   out->startPage(pageNum, state);
   out->setDefaultCTM(state->getCTM());
   out->updateAll(state);
+  clipToCropBox();
+}
 
-  if (crop) {
-    state->moveTo(cropX1, cropY1);
-    state->lineTo(cropX2, cropY1);
-    state->lineTo(cropX2, cropY2);
-    state->lineTo(cropX1, cropY2);
+void Gfx::clipToCropBox() {
+  if (pageCrop) {
+    state->moveTo(cropBox[0], cropBox[1]);
+    state->lineTo(cropBox[2], cropBox[1]);
+    state->lineTo(cropBox[2], cropBox[3]);
+    state->lineTo(cropBox[0], cropBox[3]);
     state->closePath();
     out->clip(state);
     state->clearPath();
@@ -183,14 +204,20 @@ Gfx::~Gfx() {
   delete state;
 }
 
-void Gfx::pushResources(Dict *resDict) {
+void Gfx::pushResources(Dict *resDict, const Ref *owner) {
   res = new GfxResources(res);
   if (resDict) {
-    Object obj;
-    if (resDict->lookup("Font", &obj)->isDict()) {
-      res->fonts = fontDictFor(obj.getDict());
+    Object objNF, obj;
+    Ref fontRef;
+    if (resDict->lookupNF("Font", &objNF)->isRef()) {
+      fontRef = objNF.getRef();
+      owner = &fontRef;
+    }
+    if (objNF.fetch(&obj)->isDict()) {
+      res->fonts = fontDictFor(obj.getDict(), owner);
     }
     obj.free();
+    objNF.free();
     resDict->lookup("XObject", &res->xObjDict);
     resDict->lookup("ColorSpace", &res->colorSpaceDict);
   } else {
@@ -199,8 +226,10 @@ void Gfx::pushResources(Dict *resDict) {
   }
 }
 
-GfxFontDict *Gfx::fontDictFor(Dict *fontDict) {
-  std::string entries;
+GfxFontDict *Gfx::fontDictFor(Dict *fontDict, const Ref *owner) {
+  // 'R': references only; 'D' and the holder's reference: fonts written
+  // directly in the dictionary.
+  std::string entries(1, 'R');
   Object val;
   for (int i = 0; i < fontDict->getLength(); ++i) {
     const char *key = fontDict->getKey(i);
@@ -209,9 +238,21 @@ GfxFontDict *Gfx::fontDictFor(Dict *fontDict) {
     if (fontDict->getValNF(i, &val)->isRef()) {
       ref[0] = val.getRefNum();
       ref[1] = val.getRefGen();
+    } else if (val.isDict()) {
+      ref[0] = ref[1] = -2;
+      entries[0] = 'D';
     }
     val.free();
     entries.append((const char *)ref, sizeof(ref));
+  }
+  if (entries[0] == 'D') {
+    if (!owner) {
+      delete res->ownFonts;
+      res->ownFonts = new GfxFontDict(fontDict, fontCache);
+      return res->ownFonts;
+    }
+    int ref[2] = {owner->num, owner->gen};
+    entries.insert(1, (const char *)ref, sizeof(ref));
   }
   GfxFontDict *&fonts = fontDicts[entries];
   if (!fonts) {
@@ -395,10 +436,17 @@ GfxFont *Gfx::lookupFont(const char *tag) {
   return nullptr;
 }
 
-GBool Gfx::lookupXObject(const char *name, Object *obj) {
+GBool Gfx::lookupXObject(const char *name, Object *obj, Ref *ref) {
   for (GfxResources *r = res; r; r = r->next) {
     if (r->xObjDict.isDict()) {
-      if (!r->xObjDict.dictLookup(name, obj)->isNull()) {
+      Object objNF;
+      r->xObjDict.dictLookupNF(name, &objNF);
+      if (ref) {
+        *ref = objNF.isRef() ? objNF.getRef() : Ref{-1, -1};
+      }
+      objNF.fetch(obj);
+      objNF.free();
+      if (!obj->isNull()) {
         return gTrue;
       }
       obj->free();
@@ -984,6 +1032,7 @@ void Gfx::doShowText(GString *s) {
 
   // A 16-bit font.
   const GfxFontEncoding16 *enc = font->getEncoding16();
+  const CMap *cmap = font->getCMap();
   GBool vertical = font->getWMode16() == 1;
   GString *s16 = nullptr;
   if (out->useDrawChar()) {
@@ -994,7 +1043,8 @@ void Gfx::doShowText(GString *s) {
   int n = len;
   while (n > 0) {
     int c16;
-    int m = getNextChar16(enc, p, &c16);
+    Guint code;
+    int m = cmap ? cmap->decode(p, n, &code, &c16) : decodeCode16(enc, p, n, &code, &c16);
     double dx, dy;
     if (vertical) {
       dx = 0;
@@ -1009,15 +1059,15 @@ void Gfx::doShowText(GString *s) {
     if (out->useDrawChar()) {
       double tdx, tdy;
       state->textTransformDelta(dx, dy, &tdx, &tdy);
-      out->drawChar16(state, state->getCurX() + riseX, state->getCurY() + riseY, tdx, tdy, c16);
+      out->drawChar16Code(state, state->getCurX() + riseX, state->getCurY() + riseY, tdx, tdy,
+                          c16, code);
     } else {
       s16->setChar(0, (char)(c16 >> 8));
       s16->setChar(1, (char)c16);
       out->drawString16(state, s16);
     }
     state->textShift(dx, dy);
-    // A two-byte code cut off by the end of the string has read the
-    // string's terminating zero byte; n then drops below zero.
+    // A code cut off by the end of the string takes the bytes that remain.
     n -= m;
     p += m;
   }
@@ -1027,35 +1077,6 @@ void Gfx::doShowText(GString *s) {
   delete s16;
 }
 
-int Gfx::getNextChar16(const GfxFontEncoding16 *enc, Guchar *p, int *c16) {
-  if (!enc) {
-    *c16 = 0;
-    return 1;
-  }
-  int b = p[0];
-  if (enc->codeLen[b] != 2) {
-    *c16 = enc->map1[b];
-    return 1;
-  }
-  int code = (b << 8) + p[1];
-  int k = enc->map2Len;
-  if (!enc->map2 || k <= 0) {
-    *c16 = 0;
-    return 2;
-  }
-  int lo = 0;
-  int hi = k;
-  while (hi - lo > 1) {
-    int mid = (lo + hi) / 2;
-    if (enc->map2[2 * mid] <= code) {
-      lo = mid;
-    } else {
-      hi = mid;
-    }
-  }
-  *c16 = enc->map2[2 * lo + 1] + (code - enc->map2[2 * lo]);
-  return 2;
-}
 
 //------------------------------------------------------------------------
 // XObjects, forms and images
@@ -1064,7 +1085,8 @@ int Gfx::getNextChar16(const GfxFontEncoding16 *enc, Guchar *p, int *c16) {
 void Gfx::opXObject(Object args[], int) {
   const char *name = args[0].getName();
   Object obj;
-  if (!lookupXObject(name, &obj)) {
+  Ref ref;
+  if (!lookupXObject(name, &obj, &ref)) {
     return;
   }
   Dict *dict = obj.isStream() ? obj.streamGetDict() : nullptr;
@@ -1086,7 +1108,7 @@ void Gfx::opXObject(Object args[], int) {
   if (subtype.isName("Image")) {
     doImage(obj.getStream(), gFalse);
   } else if (subtype.isName("Form")) {
-    doForm(&obj);
+    doForm(&obj, ref.num >= 0 ? &ref : nullptr);
   } else if (subtype.isName()) {
     error(getPos(), "Unknown XObject subtype '%s'", subtype.getName());
   } else {
@@ -1112,90 +1134,85 @@ void Gfx::doImage(Stream *str, GBool inlineImg) {
     error(getPos(), "Bad image parameters");
     return;
   }
-  Object obj;
 
-  if (!lookupImageKey(dict, "Width", "W", &obj)->isInt()) {
-    obj.free();
+  ScopedObject widthObj, heightObj;
+  if (!lookupImageKey(dict, "Width", "W", &widthObj)->isInt() ||
+      !lookupImageKey(dict, "Height", "H", &heightObj)->isInt()) {
     error(getPos(), "Bad image parameters");
     return;
   }
-  int width = obj.getInt();
-  obj.free();
-  if (!lookupImageKey(dict, "Height", "H", &obj)->isInt()) {
-    obj.free();
-    error(getPos(), "Bad image parameters");
-    return;
-  }
-  int height = obj.getInt();
-  obj.free();
+  int width = widthObj.getInt();
+  int height = heightObj.getInt();
   if (width < 1 || height < 1) {
     error(getPos(), "Bad image parameters");
     return;
   }
 
   GBool mask = gFalse;
-  lookupImageKey(dict, "ImageMask", "IM", &obj);
-  if (obj.isBool()) {
-    mask = obj.getBool();
-  } else if (!obj.isNull()) {
-    obj.free();
+  ScopedObject maskObj;
+  lookupImageKey(dict, "ImageMask", "IM", &maskObj);
+  if (maskObj.isBool()) {
+    mask = maskObj.getBool();
+  } else if (!maskObj.isNull()) {
     error(getPos(), "Bad image parameters");
     return;
   }
-  obj.free();
 
-  if (!lookupImageKey(dict, "BitsPerComponent", "BPC", &obj)->isInt()) {
-    obj.free();
+  // JPEG 2000 data carries its own sample size and colour space, which the
+  // dictionary may then leave out; the data is written undecoded.
+  GBool jpx = dynamic_cast<JPXStream *>(str) != nullptr;
+  // A mask's samples are always 1 bit, so its BitsPerComponent is optional.
+  int bits;
+  ScopedObject bitsObj;
+  if (lookupImageKey(dict, "BitsPerComponent", "BPC", &bitsObj)->isInt()) {
+    bits = bitsObj.getInt();
+  } else if (bitsObj.isNull() && (mask || jpx)) {
+    bits = mask ? 1 : 8;
+  } else {
     error(getPos(), "Bad image parameters");
     return;
   }
-  int bits = obj.getInt();
-  obj.free();
 
+  ScopedObject decodeObj;
   if (mask) {
     if (bits != 1) {
       error(getPos(), "Bad image parameters");
       return;
     }
     GBool invert = gFalse;
-    lookupImageKey(dict, "Decode", "D", &obj);
-    if (obj.isArray()) {
-      if (obj.arrayGetLength() > 0) {
-        Object elem;
-        invert = obj.arrayGet(0, &elem)->isInt() && elem.getInt() == 1;
-        elem.free();
+    lookupImageKey(dict, "Decode", "D", &decodeObj);
+    if (decodeObj.isArray()) {
+      if (decodeObj.arrayGetLength() > 0) {
+        ScopedObject elem;
+        invert = decodeObj.arrayGet(0, &elem)->isInt() && elem.getInt() == 1;
       }
-    } else if (!obj.isNull()) {
-      obj.free();
+    } else if (!decodeObj.isNull()) {
       error(getPos(), "Bad image parameters");
       return;
     }
-    obj.free();
     out->drawImageMask(state, str, width, height, invert, inlineImg);
     return;
   }
 
-  lookupImageKey(dict, "ColorSpace", "CS", &obj);
-  if (obj.isName()) {
-    Object resObj;
-    lookupColorSpace(obj.getName(), &resObj);
+  // A name is looked up in the resources first.
+  ScopedObject csObj, resObj;
+  lookupImageKey(dict, "ColorSpace", "CS", &csObj);
+  Object *cs = &csObj;
+  if (csObj.isName()) {
+    lookupColorSpace(csObj.getName(), &resObj);
     if (!resObj.isNull()) {
-      obj.free();
-      obj = resObj;
-    } else {
-      resObj.free();
+      cs = &resObj;
     }
   }
-  GfxColorSpace *colorSpace = new GfxColorSpace(&obj);
-  obj.free();
+  GfxColorSpace *colorSpace =
+      cs->isNull() && jpx ? new GfxColorSpace(colorModeRGB) : new GfxColorSpace(cs);
   if (!colorSpace->isOk()) {
     delete colorSpace;
     error(getPos(), "Bad image parameters");
     return;
   }
-  lookupImageKey(dict, "Decode", "D", &obj);
-  GfxImageColorMap *colorMap = new GfxImageColorMap(bits, &obj, colorSpace);
-  obj.free();
+  lookupImageKey(dict, "Decode", "D", &decodeObj);
+  GfxImageColorMap *colorMap = new GfxImageColorMap(bits, &decodeObj, colorSpace);
   if (!colorMap->isOk()) {
     delete colorMap;
     error(getPos(), "Bad image parameters");
@@ -1217,7 +1234,71 @@ static void getNumbers(Object *arr, int n, double *v) {
   }
 }
 
-void Gfx::doForm(Object *str) {
+// Makes m, the matrix of an annotation's appearance with the box bbox,
+// draw the appearance into the annotation's rectangle rect: the box as m
+// transforms it is bounded by an upright rectangle, which is scaled and
+// moved onto rect, and m becomes m followed by that mapping. False when
+// either rectangle encloses no area (or the numbers overflow), so that
+// there is nothing to draw.
+static GBool mapOntoRect(double *m, const double *bbox, const double *rect) {
+  double xs[4], ys[4];
+  const double corners[4][2] = {
+      {bbox[0], bbox[1]}, {bbox[2], bbox[1]}, {bbox[2], bbox[3]}, {bbox[0], bbox[3]}};
+  for (int i = 0; i < 4; ++i) {
+    xs[i] = m[0] * corners[i][0] + m[2] * corners[i][1] + m[4];
+    ys[i] = m[1] * corners[i][0] + m[3] * corners[i][1] + m[5];
+  }
+  double bx1 = xs[0], bx2 = xs[0], by1 = ys[0], by2 = ys[0];
+  for (int i = 1; i < 4; ++i) {
+    bx1 = std::min(bx1, xs[i]);
+    bx2 = std::max(bx2, xs[i]);
+    by1 = std::min(by1, ys[i]);
+    by2 = std::max(by2, ys[i]);
+  }
+  double sx = (rect[2] - rect[0]) / (bx2 - bx1);
+  double sy = (rect[3] - rect[1]) / (by2 - by1);
+  double tx = rect[0] - bx1 * sx;
+  double ty = rect[1] - by1 * sy;
+  // Written so that NaN fails too.
+  if (!(bx2 - bx1 > 0 && by2 - by1 > 0 && rect[2] - rect[0] > 0 && rect[3] - rect[1] > 0) ||
+      !std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(tx) || !std::isfinite(ty)) {
+    return gFalse;
+  }
+  const double a[6] = {m[0] * sx, m[1] * sy, m[2] * sx, m[3] * sy, m[4] * sx + tx, m[5] * sy + ty};
+  for (int i = 0; i < 6; ++i) {
+    if (!std::isfinite(a[i])) {
+      return gFalse;
+    }
+    m[i] = a[i];
+  }
+  return gTrue;
+}
+
+void Gfx::drawAnnot(Object *str, const Ref *ref, double xMin, double yMin, double xMax,
+                    double yMax) {
+  if (!annotsStarted) {
+    // The page's content may leave states saved and parameters changed at
+    // its outer level; annotations start from the page's initial state.
+    while (state->hasSaves()) {
+      state = state->restore();
+      out->restoreState(state);
+    }
+    saveDepth = 0;
+    ignoredSaves = 0;
+    pendingClip = clipNone;
+    fontChanged = gFalse;
+    delete state;
+    state = new GfxState(pageDpi, pageBox[0], pageBox[1], pageBox[2], pageBox[3], pageRotate,
+                         out->upsideDown());
+    out->updateAll(state);
+    clipToCropBox();
+    annotsStarted = gTrue;
+  }
+  const double rect[4] = {xMin, yMin, xMax, yMax};
+  doForm(str, ref, rect);
+}
+
+void Gfx::doForm(Object *str, const Ref *ref, const double *annotRect) {
   if (formDepth > 0) {
     if (nestedFormsRun >= maxNestedFormsPerPage) {
       if (nestedFormsRun == maxNestedFormsPerPage) {
@@ -1237,7 +1318,10 @@ void Gfx::doForm(Object *str) {
   Dict *dict = str->streamGetDict();
   Object obj;
 
-  if (!dict->lookup("FormType", &obj)->isInt() || obj.getInt() != 1) {
+  // /FormType is optional, but the form XObjects of page content report
+  // its absence; an appearance reports only a wrong one.
+  dict->lookup("FormType", &obj);
+  if (!(obj.isInt() && obj.getInt() == 1) && !(annotRect && obj.isNull())) {
     error(getPos(), "Unknown form type");
   }
   obj.free();
@@ -1264,8 +1348,21 @@ void Gfx::doForm(Object *str) {
   getNumbers(&obj, 4, bbox);
   obj.free();
 
-  dict->lookup("Resources", &obj);
-  pushResources(obj.isDict() ? obj.getDict() : nullptr);
+  if (annotRect && !mapOntoRect(m, bbox, annotRect)) {
+    return;
+  }
+
+  // The resources' holder: /Resources itself when it is a reference, else
+  // the form.
+  Object objNF;
+  Ref resRef;
+  if (dict->lookupNF("Resources", &objNF)->isRef()) {
+    resRef = objNF.getRef();
+    ref = &resRef;
+  }
+  objNF.fetch(&obj);
+  objNF.free();
+  pushResources(obj.isDict() ? obj.getDict() : nullptr, ref);
   obj.free();
 
   out->saveState(state);

@@ -64,12 +64,15 @@ class GfxResources {
 public:
   // No fonts, both dictionaries of type none.
   explicit GfxResources(GfxResources *next1);
-  // Releases both objects (not the fonts, nor the next level).
+  // Releases both objects and ownFonts (not fonts, nor the next level).
   ~GfxResources();
   GfxResources(const GfxResources &) = delete;
   GfxResources &operator=(const GfxResources &) = delete;
 
   GfxFontDict *fonts;     // the page's (Gfx::fontDictFor), may be null
+  // Fonts built for this level alone (fonts written directly in a resource
+  // dictionary that no reference identifies); owned, may be null.
+  GfxFontDict *ownFonts;
   Object xObjDict;        // "XObject": a dictionary, or null/none
   Object colorSpaceDict;  // "ColorSpace": a dictionary, or null/none
   GfxResources *next;     // enclosing level; null at the page level
@@ -97,6 +100,15 @@ public:
   // Runs a content object: a stream or an array of streams.
   void display(Object *obj);
 
+  // Draws an annotation's appearance after the page's content: str is a
+  // form stream (ref, may be null, its reference), drawn so that its /BBox,
+  // as its /Matrix transforms it, fills the rectangle (xMin, yMin)-(xMax,
+  // yMax) of the page's default user space. The first call brings the page
+  // back to its initial graphics state, whatever its content left. An
+  // appearance whose box or rectangle encloses no area draws nothing.
+  void drawAnnot(Object *str, const Ref *ref, double xMin, double yMin, double xMax,
+                 double yMax);
+
   // The table record of an operator, or null.
   static const Operator *findOp(const char *name);
   // Does the operand pass the kind?
@@ -107,8 +119,10 @@ public:
 
   // The font of a font resource name, or null (reported).
   GfxFont *lookupFont(const char *tag);
-  // An XObject resource fetched into obj; false (reported) if absent.
-  GBool lookupXObject(const char *name, Object *obj);
+  // An XObject resource fetched into obj; false (reported) if absent. When
+  // ref is given, it receives the resource's reference, or object number
+  // -1 when the resource is written directly.
+  GBool lookupXObject(const char *name, Object *obj, Ref *ref = nullptr);
   // A colour-space resource fetched into obj; a null object if absent.
   void lookupColorSpace(const char *name, Object *obj);
 
@@ -134,13 +148,20 @@ public:
   static constexpr int maxNestedFormsPerPage = 1 << 12;
 
 private:
-  // Pushes a resource level filled from resDict (may be null).
-  void pushResources(Dict *resDict);
+  // Pushes a resource level filled from resDict (may be null). owner (may
+  // be null) is the reference of the object that holds resDict directly:
+  // /Resources itself, or the form stream.
+  void pushResources(Dict *resDict, const Ref *owner = nullptr);
   // The fonts of a /Font resource dictionary, built at most once per page:
   // a form drawn again, or another level that names the same fonts under
   // the same tags, gets the fonts built the first time. Owned by the Gfx.
-  GfxFontDict *fontDictFor(Dict *fontDict);
+  // A font written directly in fontDict is told apart from others by owner,
+  // the reference of the object that holds fontDict; without one, the
+  // fonts are built for the level alone (GfxResources::ownFonts).
+  GfxFontDict *fontDictFor(Dict *fontDict, const Ref *owner);
   void popResources();
+  // Clips to the crop box given at construction, if any.
+  void clipToCropBox();
 
   void go();
   void execOp(Object *cmd, Object args[], int numArgs);
@@ -215,14 +236,13 @@ private:
   void opMoveSetShowText(Object args[], int numArgs);
   void opShowSpaceText(Object args[], int numArgs);
   void doShowText(GString *s);
-  // Decodes the code at p; stores its character number in *c16 and
-  // returns the code's length in bytes.
-  int getNextChar16(const GfxFontEncoding16 *enc, Guchar *p, int *c16);
 
   // XObjects and images.
   void opXObject(Object args[], int numArgs);
   void doImage(Stream *str, GBool inlineImg);
-  void doForm(Object *str);
+  // ref (may be null) is the form stream's reference. annotRect (may be
+  // null) is the rectangle of an annotation whose appearance str is.
+  void doForm(Object *str, const Ref *ref = nullptr, const double *annotRect = nullptr);
   void opBeginImage(Object args[], int numArgs);
   Stream *buildImageStream();
   void opImageData(Object args[], int numArgs);
@@ -250,9 +270,18 @@ private:
   int saveDepth;         // states saved by "q" and not yet restored
   int ignoredSaves;      // "q" beyond maxSaveDepth awaiting their "Q"
   int nestedFormsRun;    // forms started inside other forms on this page
+  // The page's geometry, kept to restore the initial state for annotations.
+  int pageDpi;
+  double pageBox[4];
+  GBool pageCrop;
+  double cropBox[4];
+  int pageRotate;
+  GBool annotsStarted;   // drawAnnot has restored the initial state
   // The page's font dictionaries (owned), by their entries: each key with
-  // the reference it holds, or a mark for a value that is none. Fonts are
-  // built only from references, so the entries decide the fonts.
+  // the reference it holds, or a mark for a value that is none, and for a
+  // dictionary that holds fonts directly, the reference of its holder
+  // first. Fonts are built from references and from the dictionaries
+  // written in fontDict, so the entries and the holder decide the fonts.
   std::unordered_map<std::string, GfxFontDict *> fontDicts;
   GfxFontCache *fontCache;  // the open document's, not owned; may be null
 };

@@ -1,11 +1,14 @@
-// GfxColorSpace and GfxImageColorMap (declared in GfxState.h). Every PDF
+// GfxColor, GfxColorSpace and GfxImageColorMap. Every PDF
 // colour space is reduced to gray, RGB or CMYK, optionally indexed through
 // a lookup table, optionally preceded by a tint function (Separation,
-// DeviceN). Lab, ICCBased and plain Pattern spaces are not usable.
-#include "GfxState.h"
+// DeviceN). ICCBased spaces are read as their alternate space (the profile
+// itself is not read); Lab and plain Pattern spaces are not usable.
+#include "GfxColorSpace.h"
 
 #include <cstring>
 
+#include "Error.h"
+#include "Function.h"
 #include "gmem.h"
 
 // Element i of an array object, fetched; a null object when the array is
@@ -27,6 +30,22 @@ static GBool arrayStartsWith(Object *obj, const char *n1, const char *n2 = nullp
   GBool res = first.isName(n1) || (n2 && first.isName(n2));
   first.free();
   return res;
+}
+
+//------------------------------------------------------------------------
+// GfxColor
+//------------------------------------------------------------------------
+
+void GfxColor::setCMYK(double c, double m, double y, double k) {
+  if ((r = 1 - (c + k)) < 0) {
+    r = 0;
+  }
+  if ((g = 1 - (m + k)) < 0) {
+    g = 0;
+  }
+  if ((b = 1 - (y + k)) < 0) {
+    b = 0;
+  }
 }
 
 //------------------------------------------------------------------------
@@ -136,32 +155,31 @@ GfxColorSpace::GfxColorSpace(Object *colorSpace) {
       lookup = (Guchar *)gmalloc(entries * 4);
       memset(lookup, 0, entries * 4);
       arrayElem(&work, 3, &obj);
+      // A table shorter than (indexHigh + 1) x numComps bytes (some
+      // writers give a 16-colour palette under a high index of 255) keeps
+      // what it has; the missing bytes are 0.
+      long long want = (long long)entries * numComps;
+      long long have = 0;
       if (obj.isStream()) {
         obj.streamReset();
-        for (int i = 0; i < entries && ok; ++i) {
-          for (int j = 0; j < numComps; ++j) {
-            int c = obj.streamGetChar();
-            if (c == EOF) {
-              ok = gFalse;
-              break;
-            }
-            lookup[4 * i + j] = (Guchar)c;
+        for (; have < want; ++have) {
+          int c = obj.streamGetChar();
+          if (c == EOF) {
+            break;
           }
+          lookup[4 * (have / numComps) + have % numComps] = (Guchar)c;
         }
       } else if (obj.isString()) {
         GString *s = obj.getString();
-        if (s->getLength() < entries * numComps) {
-          ok = gFalse;
-        } else {
-          const char *p = s->getCString();
-          for (int i = 0; i < entries; ++i) {
-            for (int j = 0; j < numComps; ++j) {
-              lookup[4 * i + j] = (Guchar)*p++;
-            }
-          }
+        const char *p = s->getCString();
+        for (; have < want && have < s->getLength(); ++have) {
+          lookup[4 * (have / numComps) + have % numComps] = (Guchar)p[have];
         }
       } else {
         ok = gFalse;
+      }
+      if (ok && have < want) {
+        error(-1, "Indexed color space lookup table is short");
       }
       obj.free();
     }
@@ -206,7 +224,58 @@ void GfxColorSpace::setMode(Object *colorSpace) {
     mode = colorModeRGB;
   } else if (arrayStartsWith(colorSpace, "CalCMYK")) {
     mode = colorModeCMYK;
+  } else if (arrayStartsWith(colorSpace, "ICCBased")) {
+    setICCMode(colorSpace);
+    return;
   } else {
+    ok = gFalse;
+    return;
+  }
+  numComps = numCompsOfMode(mode);
+}
+
+// An ICCBased space: the device model of its /Alternate space when that
+// is a usable space with /N components, else the model that /N names (1
+// gray, 3 RGB, 4 CMYK). The profile stream is not read beyond its
+// dictionary. An alternate that is itself ICCBased is not followed, so that
+// a profile naming itself cannot recurse.
+void GfxColorSpace::setICCMode(Object *colorSpace) {
+  Object profile;
+  arrayElem(colorSpace, 1, &profile);
+  Dict *dict = profile.isStream() ? profile.streamGetDict()
+               : profile.isDict() ? profile.getDict()
+                                  : nullptr;
+  if (!dict) {
+    profile.free();
+    ok = gFalse;
+    return;
+  }
+  Object obj;
+  int nComps = dict->lookup("N", &obj)->isInt() ? obj.getInt() : 0;
+  obj.free();
+  dict->lookup("Alternate", &obj);
+  GBool haveAlt = gFalse;
+  if ((obj.isName() || obj.isArray()) && !arrayStartsWith(&obj, "ICCBased")) {
+    setMode(&obj);
+    haveAlt = ok && (nComps == 0 || numComps == nComps);
+    ok = gTrue;
+  }
+  obj.free();
+  profile.free();
+  if (haveAlt) {
+    return;
+  }
+  switch (nComps) {
+  case 1:
+    mode = colorModeGray;
+    break;
+  case 3:
+    mode = colorModeRGB;
+    break;
+  case 4:
+    mode = colorModeCMYK;
+    break;
+  default:
     ok = gFalse;
     return;
   }
@@ -310,10 +379,16 @@ GfxImageColorMap::GfxImageColorMap(int bits1, Object *decode, GfxColorSpace *col
     ok = gFalse;
     return;
   }
-  maxPixel = (1 << bits) - 1;
+  // Samples wider than 8 bits reach the table as their high byte (the
+  // image unpacker keeps the top 8 bits), so the table is that of 8-bit
+  // samples.
+  int sampleBits = bits > 8 ? 8 : bits;
+  int fullMax = (1 << sampleBits) - 1;
+  maxPixel = fullMax;
   if (colorSpace->isIndexed() && colorSpace->getIndexHigh() < maxPixel) {
     maxPixel = colorSpace->getIndexHigh();
   }
+  GBool indexDecode = gFalse;
 
   // No object at all counts as the null object. Only the first four
   // components' decode values are kept: no colour model reads more (the
@@ -340,6 +415,12 @@ GfxImageColorMap::GfxImageColorMap(int bits1, Object *decode, GfxColorSpace *col
       return;
     }
     indexed = colorSpace->isIndexed();
+    // A Decode array on an indexed image maps each sample to an index,
+    // and every sample value can reach a valid index.
+    if (indexed) {
+      indexDecode = gTrue;
+      maxPixel = fullMax;
+    }
     for (int i = 0; i < nComps; ++i) {
       Object lowObj, highObj;
       decode->arrayGet(2 * i, &lowObj);
@@ -382,7 +463,12 @@ GfxImageColorMap::GfxImageColorMap(int bits1, Object *decode, GfxColorSpace *col
     double x[4] = {0, 0, 0, 0};
     GfxColor color;
     for (int i = 0; i <= maxPixel; ++i) {
-      x[0] = indexed ? i : decodeLow[0] + (i * decodeRange[0]) / maxPixel;
+      if (indexDecode) {
+        // The index nearest to the decoded value (getColor rounds it).
+        x[0] = decodeLow[0] + (i * decodeRange[0]) / fullMax;
+      } else {
+        x[0] = indexed ? i : decodeLow[0] + (i * decodeRange[0]) / maxPixel;
+      }
       colorSpace->getColor(x, &color);
       lookup[i][0] = color.getR();
       lookup[i][1] = color.getG();

@@ -90,6 +90,13 @@ public:
   // c: the character number in the font's 16-bit character collection.
   virtual void drawChar16(GfxState * /*state*/, double /*x*/, double /*y*/, double /*dx*/,
                           double /*dy*/, int /*c*/) {}
+  // The same with the character code that gave c (its bytes, high first),
+  // which the font's ToUnicode map is keyed by; the interpreter calls this
+  // one, which by default passes c on to drawChar16.
+  virtual void drawChar16Code(GfxState *state, double x, double y, double dx, double dy, int c,
+                              Guint /*code*/) {
+    drawChar16(state, x, y, dx, dy, c);
+  }
   virtual void drawString(GfxState * /*state*/, GString * /*s*/) {}
   // s: one 16-bit character, high byte first.
   virtual void drawString16(GfxState * /*state*/, GString * /*s*/) {}

@@ -109,11 +109,9 @@ void CCITTFaxStream::reset() {
   // are looked at only after 10 zero bits, so as to read no further ahead
   // than needed.
   if (endOfBlock) {
-    if (lookBits(12) == ccittEOL) {
-      eatBits(12);
-    }
-  } else if (lookBits(10) == 0 && lookBits(12) == ccittEOL) {
-    eatBits(12);
+    eatEOL();
+  } else if (lookBits(10) == 0) {
+    eatEOL();
   }
   if (encoding > 0) {
     nextLine2D = readTagBit();
@@ -397,30 +395,38 @@ int CCITTFaxStream::decodeOneDimRow() {
 // After a complete row: byte alignment, EOL and RTC/EOFB, the row count,
 // and the tag bit of mixed data.
 void CCITTFaxStream::endRow() {
+  // Aligned data holds either rows that start on byte boundaries (with or
+  // without an EOL there) or, as T.4 allows, fill bits before each EOL so
+  // that the EOL ends on a byte boundary.
+  GBool eol = gFalse;
   if (byteAlign) {
-    eatBits(inputBits & 7);
+    eol = eatFilledEOL();
+    if (!eol) {
+      eatBits(inputBits & 7);
+    }
   }
   if (endOfBlock) {
-    int code = lookBits(12);
+    int code = eol ? ccittEOL : lookBits(12);
     if (code == EOF) {
       eof = gTrue;
     } else if (code == ccittEOL) {
-      eatBits(12);
+      if (!eol) {
+        eatBits(12);
+      }
       if (encoding > 0) {
         nextLine2D = readTagBit();
       }
       // A second EOL: RTC (six EOLs in all) in Group 3, EOFB in Group 4.
-      if (lookBits(12) == ccittEOL) {
-        eatBits(12);
+      if (eatEOL()) {
         if (encoding > 0) {
           readTagBit();
         }
         if (encoding >= 0) {
           for (int i = 0; i < 4; ++i) {
-            if (lookBits(12) != ccittEOL) {
+            if (!eatEOL()) {
               error(str->getPos(), "Bad RTC code in CCITTFax stream");
+              eatBits(12);
             }
-            eatBits(12);
             if (encoding > 0) {
               readTagBit();
             }
@@ -434,13 +440,37 @@ void CCITTFaxStream::endRow() {
   } else if (rows > 0 && row + 1 == rows) {
     eof = gTrue;
   } else {
-    if (lookBits(10) == 0 && lookBits(12) == ccittEOL) {
-      eatBits(12);
+    if (!eol && lookBits(10) == 0) {
+      eatEOL();
     }
     if (encoding > 0) {
       nextLine2D = readTagBit();
     }
   }
+}
+
+GBool CCITTFaxStream::eatEOL() {
+  if (lookBits(12) == ccittEOL) {
+    eatBits(12);
+    return gTrue;
+  }
+  return eatFilledEOL();
+}
+
+GBool CCITTFaxStream::eatFilledEOL() {
+  if (!byteAlign || encoding < 0) {
+    return gFalse;
+  }
+  // Whole bytes are buffered, so inputBits & 7 bits remain of the current
+  // byte. The EOL with its fill is 0 bits and a final 1 up to the first
+  // byte boundary at least 12 bits ahead (at most 7 fill bits).
+  int rest = inputBits & 7;
+  int len = rest >= 4 ? rest + 8 : rest + 16;
+  if (lookBits(len) == ccittEOL) {
+    eatBits(len);
+    return gTrue;
+  }
+  return gFalse;
 }
 
 // ---- Packing a row ----
@@ -631,7 +661,7 @@ int CCITTFaxStream::getBlackCode() {
 
 // ---- Bits ----
 
-// The next n bits (n <= 13), read a byte at a time as needed. At the end of
+// The next n bits (n <= 24), read a byte at a time as needed. At the end of
 // the source, 0 bytes are appended while any bit is left; with none left
 // the result is EOF.
 int CCITTFaxStream::lookBits(int n) {

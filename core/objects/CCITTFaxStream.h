@@ -65,6 +65,12 @@ private:
   int tooManyChanges();
   int endOfDataInRow(long long rowStart);
   void endRow();
+  // Consumes an EOL that stands next, plain or (with EncodedByteAlign, in
+  // Group 3) after the fill bits that make it end on a byte boundary.
+  GBool eatEOL();
+  // Consumes an EOL whose fill bits start here and which ends on the next
+  // byte boundary but one at most (EncodedByteAlign, Group 3 only).
+  GBool eatFilledEOL();
   void packRow();
   int getTwoDimCode();
   int getWhiteCode();

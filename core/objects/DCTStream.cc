@@ -1,9 +1,10 @@
-// DCTStream: the DCTDecode filter. Decodes baseline sequential JPEG data
-// (ITU-T T.81: Huffman coding, 8-bit samples, the first scan only) one row
-// of MCUs at a time, with an integer 8x8 inverse DCT, up-sampling by
-// replication and YCbCr/YCCK conversion in 16.16 fixed point. Progressive,
-// extended, lossless and arithmetic-coded frames are refused. Owns its
-// source stream.
+// DCTStream: the DCTDecode filter. Decodes JPEG data (ITU-T T.81: Huffman
+// coding, 8-bit samples) of baseline and extended sequential frames (one
+// interleaved scan one row of MCUs at a time, or one scan per component) and
+// progressive frames (spectral selection and successive approximation),
+// with an integer 8x8 inverse DCT, up-sampling by replication and
+// YCbCr/YCCK conversion in 16.16 fixed point. Lossless, hierarchical,
+// arithmetic-coded and 12-bit frames are refused. Owns its source stream.
 #include "DCTStream.h"
 
 #include <cstring>
@@ -43,6 +44,16 @@ enum { dataStopNone, dataStopEOF, dataStopMarker };
 
 // Failure value of readHuffSym.
 static const int dctFail = 9999;
+
+// Coefficients kept for an image in several scans: at most this many bytes,
+// because the frame's size comes from the file and a few bytes of data can
+// claim a picture of 65535 x 65535 (beyond 512 MiB the image is refused).
+static const long long dctMaxCoefBytes = 512LL << 20;
+
+// Scans of one image: a progressive image has ten or so, the format allows
+// no more than a few hundred useful ones; each scan visits every block of
+// its components, so more are not read.
+static const int dctMaxScans = 256;
 
 // ---- Inverse DCT ----
 
@@ -204,6 +215,9 @@ DCTStream::DCTStream(Stream *strA)
       colorXform(0), gotAdobeMarker(gFalse), restartInterval(0), numQuantTables(0),
       numDCHuffTables(0), numACHuffTables(0), quantDefined(0), dcDefined(0), acDefined(0),
       bufWidth(0), regularMCU(gTrue), y(0), dy(0), restartCtr(0), restartMarker(0xd0),
+      progressive(gFalse), multiScan(gFalse), scansDone(gFalse), eoiSeen(gFalse),
+      numScanComps(0), ss(0), se(63), ah(0), al(0), eobrun(0), numScans(0), mcusAcross(0),
+      mcusDown(0), mcuRow(0),
       bitBuf(0), bitCnt(0), stop(dataStopNone), stopMarker(0), rawCount(0), fetched(0),
       lineBuf(nullptr), outPtr(nullptr), outEnd(nullptr), lineEnd(nullptr) {
   if (!dctClipInit) {
@@ -216,6 +230,12 @@ DCTStream::DCTStream(Stream *strA)
   memset(rowBuf, 0, sizeof(rowBuf));
   memset(compBuf, 0, sizeof(compBuf));
   memset(rawAfter, 0, sizeof(rawAfter));
+  memset(scanComps, 0, sizeof(scanComps));
+  memset(mcuBlocksX, 0, sizeof(mcuBlocksX));
+  memset(mcuBlocksY, 0, sizeof(mcuBlocksY));
+  memset(blocksAcross, 0, sizeof(blocksAcross));
+  memset(blocksDown, 0, sizeof(blocksDown));
+  memset(coefBuf, 0, sizeof(coefBuf));
 }
 
 DCTStream::~DCTStream() { freeBuffers(); }
@@ -224,6 +244,8 @@ void DCTStream::freeBuffers() {
   for (int c = 0; c < 4; ++c) {
     gfree(compBuf[c]);
     compBuf[c] = nullptr;
+    gfree(coefBuf[c]);
+    coefBuf[c] = nullptr;
     for (int r = 0; r < 32; ++r) {
       rowBuf[c][r] = nullptr;
     }
@@ -265,8 +287,9 @@ int DCTStream::getCharSlow() {
   }
   int c = *outPtr++;
   if (outPtr == lineEnd && y == height) {
-    // The image's last sample: the data must end with EOI.
-    if (dataMarker() != 0xd9) {
+    // The image's last sample: the data must end with EOI (which the scans
+    // of an image in several scans have already reached).
+    if (multiScan ? !eoiSeen : dataMarker() != 0xd9) {
       error(str->getPos(), "Bad DCT trailer");
     }
   }
@@ -369,6 +392,9 @@ GBool DCTStream::readHeader() {
   colorXform = 0;
   gotAdobeMarker = gFalse;
   restartInterval = 0;
+  progressive = multiScan = scansDone = eoiSeen = gFalse;
+  numScans = 0;
+  mcuRow = 0;
   // A table that no segment of this data defines reads as zeros; the scan
   // may not use one (finishHeader).
   quantDefined = dcDefined = acDefined = 0;
@@ -380,7 +406,10 @@ GBool DCTStream::readHeader() {
     switch (c) {
     case 0xd8:  // SOI
       break;
-    case 0xc0:  // SOF0
+    case 0xc0:  // SOF0: baseline
+    case 0xc1:  // SOF1: extended sequential
+    case 0xc2:  // SOF2: progressive
+      progressive = c == 0xc2;
       if (!readFrameInfo()) {
         return gFalse;
       }
@@ -406,7 +435,21 @@ GBool DCTStream::readHeader() {
       }
       break;
     case 0xda:  // SOS
-      return readScanInfo() && finishHeader();
+      if (!readScanInfo()) {
+        return gFalse;
+      }
+      if (numComps == 0 || numScanComps == 0) {
+        // a scan before any frame, or of no component
+        error(str->getPos(), "Bad DCT header");
+        return gFalse;
+      }
+      // One interleaved sequential scan of every component is decoded as
+      // it is read; anything else is kept as coefficients first.
+      multiScan = progressive || numScanComps < numComps;
+      if (multiScan) {
+        return checkScan() && setUpFrame() && allocCoefs();
+      }
+      return finishHeader();
     case EOF:
       error(str->getPos(), "Bad DCT header");
       return gFalse;
@@ -530,18 +573,22 @@ GBool DCTStream::readQuantTables() {
   int length = read16() - 2;
   while (length > 0) {
     int index = str->getChar();
-    if ((index & 0xf0) || index >= 4) {
+    // Precision 0: 8-bit values; 1: 16-bit values (extended frames).
+    int prec = (index >> 4) & 0x0f;
+    index &= 0x0f;
+    if (index < 0 || prec > 1 || index >= 4 || length < (prec ? 129 : 65)) {
       error(str->getPos(), "Bad DCT quantization table");
       return gFalse;
     }
     for (int i = 0; i < 64; ++i) {
-      quantTables[index][dctZigZag[i]] = (Guchar)str->getChar();
+      int v = prec ? read16() : str->getChar();
+      quantTables[index][dctZigZag[i]] = (Gushort)(v < 0 ? 0 : v);
     }
     if (index == numQuantTables) {
       numQuantTables = index + 1;
     }
     quantDefined |= 1 << index;
-    length -= 65;
+    length -= prec ? 129 : 65;
   }
   return gTrue;
 }
@@ -581,10 +628,14 @@ GBool DCTStream::readAdobeMarker() {
 GBool DCTStream::readScanInfo() {
   int length = read16();
   int n = str->getChar();
-  if (length != 2 * n + 6) {
+  if (length != 2 * n + 6 || n > 4) {
     error(str->getPos(), "Bad DCT scan info block");
     return gFalse;
   }
+  for (int j = 0; j < numComps; ++j) {
+    comps[j].inScan = 0;
+  }
+  numScanComps = n;
   for (int i = 0; i < n; ++i) {
     int id = str->getChar();
     int j;
@@ -597,24 +648,26 @@ GBool DCTStream::readScanInfo() {
       error(str->getPos(), "Bad DCT component ID in scan info block");
       return gFalse;
     }
+    if (comps[j].inScan) {
+      error(str->getPos(), "Bad DCT scan info block");
+      return gFalse;
+    }
     comps[j].inScan = 1;
+    scanComps[i] = j;
     int c = str->getChar();
     comps[j].dcHuffTable = (c >> 4) & 0x0f;
     comps[j].acHuffTable = c & 0x0f;
   }
   // spectral selection, successive approximation
-  str->getChar();
-  str->getChar();
-  str->getChar();
+  ss = str->getChar();
+  se = str->getChar();
+  int a = str->getChar();
+  ah = (a >> 4) & 0x0f;
+  al = a & 0x0f;
   return gTrue;
 }
 
 GBool DCTStream::finishHeader() {
-  if (numComps == 0) {
-    // a scan before any frame
-    error(str->getPos(), "Bad DCT header");
-    return gFalse;
-  }
   // Every component is decoded, so every table it selects must exist.
   for (int i = 0; i < numComps; ++i) {
     DCTComponentInfo *ci = &comps[i];
@@ -628,7 +681,11 @@ GBool DCTStream::finishHeader() {
       return gFalse;
     }
   }
+  return setUpFrame();
+}
 
+// The MCU geometry, the row buffers and the colour transform of the frame.
+GBool DCTStream::setUpFrame() {
   int maxH = comps[0].hSample, maxV = comps[0].vSample;
   int minH = maxH, minV = maxV;
   for (int i = 1; i < numComps; ++i) {
@@ -685,6 +742,9 @@ void DCTStream::restart() {
 }
 
 GBool DCTStream::readMCURow() {
+  if (multiScan) {
+    return outputMCURow();
+  }
   int coefs[64];
   Guchar block[64];
   memset(coefs, 0, sizeof(coefs));
@@ -703,7 +763,6 @@ GBool DCTStream::readMCURow() {
     for (int cc = 0; cc < numComps; ++cc) {
       DCTComponentInfo *ci = &comps[cc];
       int hs = mcuWidth / ci->hSample, vs = mcuHeight / ci->vSample;
-      int hr = hs / 8, vr = vs / 8;
       for (int y2 = 0; y2 < mcuHeight; y2 += vs) {
         for (int x2 = 0; x2 < mcuWidth; x2 += hs) {
           int rowMask;
@@ -711,53 +770,7 @@ GBool DCTStream::readMCURow() {
           if (!readDataUnit(ci, coefs, &rowMask, &big)) {
             return gFalse;
           }
-          if (regularMCU && hr == 1 && vr == 1) {
-            idctBlock(coefs, rowMask, big, rowBuf[cc][y2] + x1 + x2, bufWidth);
-            continue;
-          }
-          idctBlock(coefs, rowMask, big, block, 8);
-          if (regularMCU && hr == 2 && vr <= 2) {
-            for (int r = 0; r < 8; ++r) {
-              const Guchar *src = block + 8 * r;
-              for (int j = 0; j < vr; ++j) {
-                Guchar *dst = rowBuf[cc][y2 + r * vr + j] + x1 + x2;
-                for (int k = 0; k < 8; ++k) {
-                  dst[2 * k] = dst[2 * k + 1] = src[k];
-                }
-              }
-            }
-          } else if (regularMCU) {
-            for (int r = 0; r < 8; ++r) {
-              const Guchar *src = block + 8 * r;
-              for (int j = 0; j < vr; ++j) {
-                Guchar *dst = rowBuf[cc][y2 + r * vr + j] + x1 + x2;
-                for (int k = 0; k < 8; ++k) {
-                  for (int i = 0; i < hr; ++i) {
-                    dst[k * hr + i] = src[k];
-                  }
-                }
-              }
-            }
-          } else {
-            // Blocks may reach past the MCU: what falls outside the row
-            // buffer is dropped.
-            for (int r = 0; r < 8; ++r) {
-              for (int j = 0; j < vr; ++j) {
-                int row = y2 + r * vr + j;
-                if (row >= mcuHeight) {
-                  continue;
-                }
-                for (int k = 0; k < 8; ++k) {
-                  for (int i = 0; i < hr; ++i) {
-                    int col = x1 + x2 + k * hr + i;
-                    if (col < bufWidth) {
-                      rowBuf[cc][row][col] = block[8 * r + k];
-                    }
-                  }
-                }
-              }
-            }
-          }
+          placeBlock(cc, coefs, rowMask, big, x1, x2, y2, block);
         }
       }
     }
@@ -767,6 +780,64 @@ GBool DCTStream::readMCURow() {
     }
   }
   return gTrue;
+}
+
+// Transforms the block coefs of component cc (then all 0 again) and puts
+// its samples into the row buffer: the block at x2, y2 of the MCU at
+// column x1, replicated by the component's sampling factors. block: room
+// for 64 samples.
+void DCTStream::placeBlock(int cc, int *coefs, int rowMask, GBool big, int x1, int x2, int y2,
+                           Guchar *block) {
+  DCTComponentInfo *ci = &comps[cc];
+  int hs = mcuWidth / ci->hSample, vs = mcuHeight / ci->vSample;
+  int hr = hs / 8, vr = vs / 8;
+  if (regularMCU && hr == 1 && vr == 1) {
+    idctBlock(coefs, rowMask, big, rowBuf[cc][y2] + x1 + x2, bufWidth);
+    return;
+  }
+  idctBlock(coefs, rowMask, big, block, 8);
+  if (regularMCU && hr == 2 && vr <= 2) {
+    for (int r = 0; r < 8; ++r) {
+      const Guchar *src = block + 8 * r;
+      for (int j = 0; j < vr; ++j) {
+        Guchar *dst = rowBuf[cc][y2 + r * vr + j] + x1 + x2;
+        for (int k = 0; k < 8; ++k) {
+          dst[2 * k] = dst[2 * k + 1] = src[k];
+        }
+      }
+    }
+  } else if (regularMCU) {
+    for (int r = 0; r < 8; ++r) {
+      const Guchar *src = block + 8 * r;
+      for (int j = 0; j < vr; ++j) {
+        Guchar *dst = rowBuf[cc][y2 + r * vr + j] + x1 + x2;
+        for (int k = 0; k < 8; ++k) {
+          for (int i = 0; i < hr; ++i) {
+            dst[k * hr + i] = src[k];
+          }
+        }
+      }
+    }
+  } else {
+    // Blocks may reach past the MCU: what falls outside the row
+    // buffer is dropped.
+    for (int r = 0; r < 8; ++r) {
+      for (int j = 0; j < vr; ++j) {
+        int row = y2 + r * vr + j;
+        if (row >= mcuHeight) {
+          continue;
+        }
+        for (int k = 0; k < 8; ++k) {
+          for (int i = 0; i < hr; ++i) {
+            int col = x1 + x2 + k * hr + i;
+            if (col < bufWidth) {
+              rowBuf[cc][row][col] = block[8 * r + k];
+            }
+          }
+        }
+      }
+    }
+  }
 }
 
 // YCbCr to RGB (3 components) or YCCK to CMYK (4 components) in the row
@@ -802,7 +873,7 @@ void DCTStream::colorConvertMCU(int x1) {
 GBool DCTStream::readDataUnit(DCTComponentInfo *ci, int *coefs, int *rowMask, GBool *big) {
   const DCTHuffTable *dcTable = &dcHuffTables[ci->dcHuffTable];
   const DCTHuffTable *acTable = &acHuffTables[ci->acHuffTable];
-  const Guchar *quant = quantTables[ci->quantTable];
+  const Gushort *quant = quantTables[ci->quantTable];
 
   int s = readHuffSym(dcTable);
   if (s == dctFail) {
@@ -1034,5 +1105,439 @@ GBool DCTStream::readAmp(int n, int *amp) {
     a -= (1 << n) - 1;
   }
   *amp = a;
+  return gTrue;
+}
+
+// ---- Images in several scans ----
+
+// Coefficient buffers for every block of every component, after the size
+// check.
+GBool DCTStream::allocCoefs() {
+  mcusAcross = bufWidth / mcuWidth;
+  mcusDown = (height + mcuHeight - 1) / mcuHeight;
+  long long total = 0;
+  for (int c = 0; c < numComps; ++c) {
+    int hs = mcuWidth / comps[c].hSample, vs = mcuHeight / comps[c].vSample;
+    mcuBlocksX[c] = (mcuWidth + hs - 1) / hs;
+    mcuBlocksY[c] = (mcuHeight + vs - 1) / vs;
+    blocksAcross[c] = mcusAcross * mcuBlocksX[c];
+    blocksDown[c] = mcusDown * mcuBlocksY[c];
+    total += (long long)blocksAcross[c] * blocksDown[c] * 64 * (long long)sizeof(short);
+  }
+  if (total > dctMaxCoefBytes) {
+    error(str->getPos(), "DCT image too large to decode (%lld bytes of coefficients)", total);
+    return gFalse;
+  }
+  for (int c = 0; c < numComps; ++c) {
+    size_t n = (size_t)blocksAcross[c] * blocksDown[c] * 64;
+    coefBuf[c] = (short *)gmalloc((int)(n * sizeof(short)));
+    memset(coefBuf[c], 0, n * sizeof(short));
+  }
+  return gTrue;
+}
+
+// Decodes every scan from the current one (whose header has been read) to
+// EOI. A damaged scan ends the decoding: the coefficients decoded so far
+// make the image.
+void DCTStream::decodeScans() {
+  scansDone = gTrue;
+  for (;;) {
+    if (++numScans > dctMaxScans) {
+      error(str->getPos(), "Too many DCT scans");
+      return;
+    }
+    if (!checkScan() || !decodeScan()) {
+      return;
+    }
+    // The segments between this scan and the next.
+    int c = dataMarker();
+    for (;;) {
+      GBool ok = gTrue;
+      switch (c) {
+      case 0xd9:  // EOI
+        eoiSeen = gTrue;
+        return;
+      case EOF:
+        return;
+      case 0xc4:  // DHT
+        ok = readHuffmanTables();
+        break;
+      case 0xdb:  // DQT
+        ok = readQuantTables();
+        break;
+      case 0xdd:  // DRI
+        ok = readRestartInterval();
+        break;
+      case 0xda:  // SOS
+        ok = readScanInfo();
+        break;
+      default:
+        if (c >= 0xe0) {
+          int n = read16() - 2;
+          for (int i = 0; i < n && str->getChar() != EOF; ++i) {
+          }
+        } else {
+          error(str->getPos(), "Unknown DCT marker <%02x>", c);
+          ok = gFalse;
+        }
+        break;
+      }
+      if (!ok) {
+        return;
+      }
+      if (c == 0xda) {
+        break;
+      }
+      c = readMarker();
+    }
+  }
+}
+
+// The scan's parameters and the Huffman tables it uses.
+GBool DCTStream::checkScan() {
+  if (progressive) {
+    // DC scans may interleave components; AC scans hold one component.
+    if (ss > se || se > 63 || ah > 13 || al > 13 || (ss == 0 && se != 0) ||
+        (ss > 0 && numScanComps != 1)) {
+      error(str->getPos(), "Bad DCT scan info block");
+      return gFalse;
+    }
+  } else {
+    // Sequential scans hold all coefficients whatever they say.
+    ss = 0;
+    se = 63;
+    ah = al = 0;
+  }
+  GBool needDC = !progressive || (ss == 0 && ah == 0);
+  GBool needAC = !progressive || ss > 0;
+  for (int i = 0; i < numScanComps; ++i) {
+    DCTComponentInfo *ci = &comps[scanComps[i]];
+    if ((needDC && (ci->dcHuffTable > 3 || !((dcDefined >> ci->dcHuffTable) & 1))) ||
+        (needAC && (ci->acHuffTable > 3 || !((acDefined >> ci->acHuffTable) & 1)))) {
+      error(str->getPos(), "Bad DCT Huffman table");
+      return gFalse;
+    }
+  }
+  return gTrue;
+}
+
+GBool DCTStream::decodeScan() {
+  restartMarker = 0xd0;
+  restart();
+  eobrun = 0;
+  // A scan of one component has one block per MCU, over the blocks that
+  // the component's samples cover; an interleaved scan has whole MCUs.
+  GBool single = numScanComps == 1;
+  int c0 = scanComps[0];
+  int hs = mcuWidth / comps[c0].hSample, vs = mcuHeight / comps[c0].vSample;
+  int nx = single ? (width + hs - 1) / hs : mcusAcross;
+  int ny = single ? (height + vs - 1) / vs : mcusDown;
+  if (single) {
+    nx = nx < blocksAcross[c0] ? nx : blocksAcross[c0];
+    ny = ny < blocksDown[c0] ? ny : blocksDown[c0];
+  }
+  for (int my = 0; my < ny; ++my) {
+    for (int mx = 0; mx < nx; ++mx) {
+      if (restartInterval > 0 && restartCtr == 0) {
+        int c = dataMarker();
+        if (c != restartMarker) {
+          error(str->getPos(), "Bad DCT data: incorrect restart marker");
+          return gFalse;
+        }
+        if (++restartMarker == 0xd8) {
+          restartMarker = 0xd0;
+        }
+        restart();
+        eobrun = 0;
+      }
+      if (single) {
+        short *blk = coefBuf[c0] + ((long long)my * blocksAcross[c0] + mx) * 64;
+        if (!decodeBlock(&comps[c0], blk)) {
+          return gFalse;
+        }
+      } else {
+        for (int i = 0; i < numScanComps; ++i) {
+          int c = scanComps[i];
+          for (int v = 0; v < mcuBlocksY[c]; ++v) {
+            for (int h = 0; h < mcuBlocksX[c]; ++h) {
+              long long row = (long long)my * mcuBlocksY[c] + v;
+              long long col = (long long)mx * mcuBlocksX[c] + h;
+              if (!decodeBlock(&comps[c], coefBuf[c] + (row * blocksAcross[c] + col) * 64)) {
+                return gFalse;
+              }
+            }
+          }
+        }
+      }
+      --restartCtr;
+    }
+  }
+  return gTrue;
+}
+
+// One block of the current scan into blk (quantised, natural order).
+GBool DCTStream::decodeBlock(DCTComponentInfo *ci, short *blk) {
+  if (progressive) {
+    if (ss == 0) {
+      return ah == 0 ? decodeDCFirst(ci, blk) : decodeDCRefine(blk);
+    }
+    return ah == 0 ? decodeACFirst(ci, blk) : decodeACRefine(ci, blk);
+  }
+  // Sequential: the DC difference, then the AC codes up to end of block.
+  if (!decodeDCFirst(ci, blk)) {
+    return gFalse;
+  }
+  const DCTHuffTable *acTable = &acHuffTables[ci->acHuffTable];
+  for (int k = 1; k <= 63;) {
+    int rs = readHuffSym(acTable);
+    if (rs == dctFail) {
+      return gFalse;
+    }
+    int r = rs >> 4, s = rs & 0x0f;
+    if (s == 0) {
+      if (r != 15) {
+        break;  // end of block
+      }
+      k += 16;
+      continue;
+    }
+    k += r;
+    if (k > 63) {
+      error(dataPos(), "Bad Huffman code in DCT stream");
+      return gFalse;
+    }
+    int amp;
+    if (!readAmp(s, &amp)) {
+      return gFalse;
+    }
+    blk[dctZigZag[k]] = (short)amp;
+    ++k;
+  }
+  return gTrue;
+}
+
+// T.81 G.1.2.1: the DC difference, scaled by the point transform.
+GBool DCTStream::decodeDCFirst(DCTComponentInfo *ci, short *blk) {
+  int s = readHuffSym(&dcHuffTables[ci->dcHuffTable]);
+  if (s == dctFail) {
+    return gFalse;
+  }
+  if (s > 16) {
+    error(dataPos(), "Bad Huffman code in DCT stream");
+    return gFalse;
+  }
+  int amp = 0;
+  if (s > 0 && !readAmp(s, &amp)) {
+    return gFalse;
+  }
+  // Damaged data may drive the predictor without bound: it wraps.
+  ci->prevDC = (int)((unsigned)ci->prevDC + (unsigned)amp);
+  blk[0] = (short)(unsigned short)((unsigned)ci->prevDC << al);
+  return gTrue;
+}
+
+// T.81 G.1.2.1: one more bit of the DC coefficient.
+GBool DCTStream::decodeDCRefine(short *blk) {
+  int bit;
+  if (!readBits(1, &bit)) {
+    return gFalse;
+  }
+  if (bit) {
+    blk[0] = (short)(unsigned short)((unsigned)(unsigned short)blk[0] | (1u << al));
+  }
+  return gTrue;
+}
+
+// T.81 G.1.2.2: the first pass over the band ss ... se, with end-of-band
+// runs that cover whole blocks.
+GBool DCTStream::decodeACFirst(DCTComponentInfo *ci, short *blk) {
+  if (eobrun > 0) {
+    --eobrun;
+    return gTrue;
+  }
+  const DCTHuffTable *acTable = &acHuffTables[ci->acHuffTable];
+  for (int k = ss; k <= se;) {
+    int rs = readHuffSym(acTable);
+    if (rs == dctFail) {
+      return gFalse;
+    }
+    int r = rs >> 4, s = rs & 0x0f;
+    if (s == 0) {
+      if (r < 15) {
+        // EOBn: this block and 2^r - 1 + (r more bits) blocks end here.
+        eobrun = (1 << r) - 1;
+        if (r > 0) {
+          int extra;
+          if (!readBits(r, &extra)) {
+            return gFalse;
+          }
+          eobrun += extra;
+        }
+        break;
+      }
+      k += 16;
+      continue;
+    }
+    k += r;
+    if (k > se) {
+      error(dataPos(), "Bad Huffman code in DCT stream");
+      return gFalse;
+    }
+    int amp;
+    if (!readAmp(s, &amp)) {
+      return gFalse;
+    }
+    blk[dctZigZag[k]] = (short)(unsigned short)((unsigned)amp << al);
+    ++k;
+  }
+  return gTrue;
+}
+
+// T.81 G.1.2.3: a refinement pass over the band ss ... se: one correction
+// bit for each coefficient that is already non-zero, and new coefficients
+// of magnitude 1 << al placed among the zero ones.
+GBool DCTStream::decodeACRefine(DCTComponentInfo *ci, short *blk) {
+  const int p1 = 1 << al, m1 = -p1;
+  const DCTHuffTable *acTable = &acHuffTables[ci->acHuffTable];
+  int k = ss;
+  // The correction bit of a non-zero coefficient: its magnitude grows by p1.
+  auto refine = [&](short *coef) -> GBool {
+    int bit;
+    if (!readBits(1, &bit)) {
+      return gFalse;
+    }
+    if (bit && (*coef & p1) == 0) {
+      *coef = (short)(*coef >= 0 ? *coef + p1 : *coef + m1);
+    }
+    return gTrue;
+  };
+  if (eobrun == 0) {
+    for (; k <= se; ++k) {
+      int rs = readHuffSym(acTable);
+      if (rs == dctFail) {
+        return gFalse;
+      }
+      int r = rs >> 4, s = rs & 0x0f;
+      int value = 0;
+      if (s != 0) {
+        // A new coefficient is always of magnitude 1 (s = 1).
+        int bit;
+        if (!readBits(1, &bit)) {
+          return gFalse;
+        }
+        value = bit ? p1 : m1;
+      } else if (r != 15) {
+        eobrun = 1 << r;
+        if (r > 0) {
+          int extra;
+          if (!readBits(r, &extra)) {
+            return gFalse;
+          }
+          eobrun += extra;
+        }
+        break;
+      }
+      // Skip r zero coefficients (refining the non-zero ones on the way),
+      // then place the new one at the next zero position.
+      for (; k <= se; ++k) {
+        short *coef = &blk[dctZigZag[k]];
+        if (*coef != 0) {
+          if (!refine(coef)) {
+            return gFalse;
+          }
+        } else {
+          if (r == 0) {
+            break;
+          }
+          --r;
+        }
+      }
+      if (value != 0) {
+        if (k > se) {
+          error(dataPos(), "Bad Huffman code in DCT stream");
+          return gFalse;
+        }
+        blk[dctZigZag[k]] = (short)value;
+      }
+    }
+  }
+  if (eobrun > 0) {
+    // Inside an end-of-band run only the non-zero coefficients are refined.
+    for (; k <= se; ++k) {
+      short *coef = &blk[dctZigZag[k]];
+      if (*coef != 0 && !refine(coef)) {
+        return gFalse;
+      }
+    }
+    --eobrun;
+  }
+  return gTrue;
+}
+
+// Reads n raw bits (n <= 16) into *bits.
+GBool DCTStream::readBits(int n, int *bits) {
+  if (bitCnt < n) {
+    fillBits();
+    if (bitCnt < n) {
+      return bitsFailed();
+    }
+  }
+  *bits = (int)(bitBuf >> (64 - n));
+  bitBuf <<= n;
+  bitCnt -= n;
+  return gTrue;
+}
+
+// Transforms the blocks of the next MCU row from the kept coefficients
+// into the row buffer, decoding all scans first.
+GBool DCTStream::outputMCURow() {
+  if (!scansDone) {
+    decodeScans();
+    for (int c = 0; c < numComps; ++c) {
+      if (!((quantDefined >> comps[c].quantTable) & 1)) {
+        // The blocks of this component come out flat (every coefficient 0).
+        error(str->getPos(), "Bad DCT quantization table");
+        break;
+      }
+    }
+  }
+  if (mcuRow >= mcusDown) {
+    return gFalse;
+  }
+  int coefs[64];
+  Guchar block[64];
+  memset(coefs, 0, sizeof(coefs));
+  for (int mx = 0; mx < mcusAcross; ++mx) {
+    int x1 = mx * mcuWidth;
+    for (int c = 0; c < numComps; ++c) {
+      DCTComponentInfo *ci = &comps[c];
+      const Gushort *quant = quantTables[ci->quantTable];
+      int hs = mcuWidth / ci->hSample, vs = mcuHeight / ci->vSample;
+      for (int v = 0; v < mcuBlocksY[c]; ++v) {
+        for (int h = 0; h < mcuBlocksX[c]; ++h) {
+          long long row = (long long)mcuRow * mcuBlocksY[c] + v;
+          long long col = (long long)mx * mcuBlocksX[c] + h;
+          const short *blk = coefBuf[c] + (row * blocksAcross[c] + col) * 64;
+          // Dequantised exactly as the one-scan path does, so that the same
+          // coefficients give the same samples.
+          int rowMask = 1;
+          GBool big = gFalse;
+          for (int k = 0; k < 64; ++k) {
+            if (blk[k] != 0) {
+              long long q = (long long)blk[k] * quant[k];
+              coefs[k] = (int)q;
+              rowMask |= 1 << (k >> 3);
+              big |= q > dctSmallCoef || q < -dctSmallCoef;
+            }
+          }
+          placeBlock(c, coefs, rowMask, big, x1, h * hs, v * vs, block);
+        }
+      }
+    }
+    if (colorXform && !regularMCU) {
+      colorConvertMCU(x1);
+    }
+  }
+  ++mcuRow;
   return gTrue;
 }

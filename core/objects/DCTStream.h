@@ -30,9 +30,12 @@ struct DCTComponentInfo {
   int prevDC;             // DC predictor
 };
 
-// The DCTDecode filter: baseline sequential JPEG data (Huffman-coded, 8-bit
-// samples), delivered as rows of pixels with numComps interleaved bytes each.
-// Holds one row of MCUs in memory. Owns its source stream.
+// The DCTDecode filter: baseline, extended sequential and progressive JPEG
+// data (Huffman-coded, 8-bit samples), delivered as rows of pixels with
+// numComps interleaved bytes each. Sequential data in one interleaved scan
+// is decoded one row of MCUs at a time; data in several scans (progressive,
+// or one scan per component) is first decoded into the coefficients of the
+// whole image. Owns its source stream.
 class DCTStream : public FilterStream {
 public:
   // Takes ownership of str.
@@ -71,6 +74,22 @@ private:
   // Entropy-coded data
   void restart();
   GBool readMCURow();
+  void placeBlock(int cc, int *coefs, int rowMask, GBool big, int x1, int x2, int y2,
+                  Guchar *block);
+
+  // Images in several scans
+  GBool setUpFrame();
+  GBool allocCoefs();
+  void decodeScans();
+  GBool checkScan();
+  GBool decodeScan();
+  GBool decodeBlock(DCTComponentInfo *ci, short *blk);
+  GBool decodeDCFirst(DCTComponentInfo *ci, short *blk);
+  GBool decodeDCRefine(short *blk);
+  GBool decodeACFirst(DCTComponentInfo *ci, short *blk);
+  GBool decodeACRefine(DCTComponentInfo *ci, short *blk);
+  GBool readBits(int n, int *bits);
+  GBool outputMCURow();
   void colorConvertMCU(int x1);
   GBool readDataUnit(DCTComponentInfo *ci, int *coefs, int *rowMask, GBool *big);
   int readHuffSym(const DCTHuffTable *table);
@@ -87,7 +106,7 @@ private:
   int colorXform;
   GBool gotAdobeMarker;
   int restartInterval;
-  Guchar quantTables[4][64];  // natural (row-major) order
+  Gushort quantTables[4][64]; // natural (row-major) order
   int numQuantTables;
   DCTHuffTable dcHuffTables[4];
   DCTHuffTable acHuffTables[4];
@@ -105,6 +124,27 @@ private:
   int y, dy;                  // next image row to deliver; its row in the MCU row
   int restartCtr;
   int restartMarker;
+
+  // Frames whose samples come in several scans. The current scan: its
+  // components in order, spectral selection ss ... se and successive
+  // approximation ah, al.
+  GBool progressive;          // SOF2
+  GBool multiScan;            // coefficients of the whole image are kept
+  GBool scansDone;
+  GBool eoiSeen;              // the scans ended with EOI
+  int scanComps[4];
+  int numScanComps;
+  int ss, se, ah, al;
+  int eobrun;                 // blocks left in an end-of-band run
+  int numScans;
+  // Per component: blocks of one MCU across and down, and the coefficients
+  // of every block of the image (quantised, natural order, 64 per block),
+  // blocksAcross x blocksDown blocks row by row.
+  int mcuBlocksX[4], mcuBlocksY[4];
+  int blocksAcross[4], blocksDown[4];
+  short *coefBuf[4];
+  int mcusAcross, mcusDown;
+  int mcuRow;                 // next MCU row to deliver
 
   // Bits read ahead from the source: bitCnt valid bits, the next one in
   // bit 63. Reading ahead stops at a marker, at a 0xFF byte not followed by

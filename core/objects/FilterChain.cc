@@ -8,6 +8,7 @@
 #include "DCTStream.h"
 #include "Error.h"
 #include "FlateStream.h"
+#include "JPXStream.h"
 #include "LZWStream.h"
 #include "RunLengthStream.h"
 
@@ -119,6 +120,9 @@ Stream *Stream::makeFilter(const char *name, Stream *str, Object *params) {
   }
   if (!strcmp(name, "DCTDecode") || !strcmp(name, "DCT")) {
     return new DCTStream(str);
+  }
+  if (!strcmp(name, "JPXDecode")) {
+    return new JPXStream(str);
   }
   error(getPos(), "Unknown filter '%s'", name);
   return new EOFStream(str);

@@ -1,6 +1,7 @@
-// ImageStream: unpacks the packed samples of an image (1, 2, 4 or 8 bits,
-// most significant bit first, every row starting on a byte boundary) into
-// one byte per component for the image writer. Does not own its source.
+// ImageStream: unpacks the packed samples of an image (1 to 16 bits, most
+// significant bit first, every row starting on a byte boundary) into one
+// byte per component for the image writer; 16-bit samples give their high
+// byte. Does not own its source.
 #include "ImageStream.h"
 
 #include <cstring>
@@ -67,6 +68,8 @@ void ImageStream::readLine() {
     }
   } else {
     const Guint mask = (1U << nBits) - 1;
+    // A sample wider than 8 bits is scaled to 8 bits: its high byte.
+    const int drop = nBits > 8 ? nBits - 8 : 0;
     Guint buf = 0;
     int bits = 0;
     for (int i = 0; i < n; ++i) {
@@ -75,7 +78,7 @@ void ImageStream::readLine() {
         bits += 8;
       }
       bits -= nBits;
-      imgLine[i] = (Guchar)((buf >> bits) & mask);
+      imgLine[i] = (Guchar)(((buf >> bits) & mask) >> drop);
       buf &= (1U << bits) - 1;
     }
   }

@@ -3,9 +3,9 @@
 
 #include "Stream.h"
 
-// Unpacks image samples of 1 to 16 bits (images use 1, 2, 4 and 8) into one
-// byte per component, pixel by pixel; a sample wider than 8 bits keeps its
-// low byte. Rows start on byte boundaries. Does not own its source.
+// Unpacks image samples of 1 to 16 bits (images use 1, 2, 4, 8 and 16) into
+// one byte per component, pixel by pixel; a sample wider than 8 bits is
+// scaled to 8 bits (its top 8 bits). Rows start on byte boundaries. Does not own its source.
 class ImageStream {
 public:
   ImageStream(Stream *str, int width, int nComps, int nBits);

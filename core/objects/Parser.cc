@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "Error.h"
+#include "SecurityHandler.h"
 
 // Arrays and dictionaries nested deeper than 200 levels are reported
 // and skipped to their balancing close as one error object, because every
@@ -132,6 +133,9 @@ Object *Parser::getObj(Object *obj, int depth) {
     *obj = buf1;
     buf1.initNull();
     shift();
+    if (decrypt && obj->isString()) {
+      decrypt->decryptString(obj->getString(), decryptNum, decryptGen);
+    }
   }
   return obj;
 }
@@ -177,7 +181,11 @@ Stream *Parser::makeStream(Object *dict) {
   }
 
   // The FileStream takes over the dictionary object.
+  // Decryption comes first, before the decoders of the Filter entry.
   Stream *str = new FileStream(cur->getFile(), pos, length, dict);
+  if (decrypt) {
+    str = decrypt->decryptStream(str, dict->getDict(), decryptNum, decryptGen);
+  }
   str = str->addFilters(dict);
 
   // The extent comes from Length alone, never from where endstream stands.

@@ -8,6 +8,8 @@
 #include "Lexer.h"
 #include "Object.h"
 
+class SecurityHandler;
+
 class Parser {
 public:
   // Takes over lexer and reads the first two tokens.
@@ -20,6 +22,14 @@ public:
   // The next complete object into obj (the caller frees it). Stream objects
   // are made only over a FileStream (input read from the file itself).
   Object *getObj(Object *obj);
+
+  // From here on the strings and streams parsed are those of object num gen
+  // of an encrypted document: handler (not owned) decrypts them.
+  void setDecryption(SecurityHandler *handler, int num, int gen) {
+    decrypt = handler;
+    decryptNum = num;
+    decryptGen = gen;
+  }
 
   // The lexer's position; -1 when its input is exhausted.
   int getPos() { return lexer->getPos(); }
@@ -39,6 +49,8 @@ private:
   Object buf1;    // the current token
   Object buf2;    // the look-ahead token
   int inlineImg;  // 0 normal; 1 current token is ID; 2 image data being read raw
+  SecurityHandler *decrypt = nullptr;  // null: nothing is decrypted
+  int decryptNum = 0, decryptGen = 0;
 };
 
 #endif

@@ -8,6 +8,7 @@
 #include "Error.h"
 #include "Lexer.h"
 #include "Parser.h"
+#include "SecurityHandler.h"
 #include "Stream.h"
 
 XRef *xref = nullptr;
@@ -175,8 +176,8 @@ ObjKind probeObject(FILE *file, int pos) {
 XRef::XRef(FileStream *str)
     : file(str->getFile()), start(str->getStart()), entries(nullptr), size(0), rootNum(-1),
       rootGen(-1), ok(gTrue), reconstructed(gFalse), fileLength(0), fetchDepth(0), nestedFetches(0),
-      xrefStmEntriesLeft(maxXRefStmEntries), objStmUses(0), objStmBytesDecoded(0),
-      objStmReports(0) {
+      xrefStmEntriesLeft(maxXRefStmEntries), objStmUses(0), secHandler(nullptr), encryptNum(-1),
+      encryptState(0), objStmBytesDecoded(0), objStmReports(0) {
   // Nothing parsed while the table is built may resolve references.
   XRef *oldXref = xref;
   xref = nullptr;
@@ -212,7 +213,7 @@ XRef::XRef(FileStream *str)
     return;
   }
   xref = this;
-  if (checkEncrypted()) {
+  if (!initDecryption()) {
     ok = gFalse;
     xref = oldXref;
   }
@@ -222,6 +223,11 @@ GBool XRef::reconstruct() {
   XRef *oldXref = xref == this ? nullptr : xref;
   xref = nullptr;
   objStms.clear();
+  // A handler already made stays; without one, the trailer that the scan
+  // finds is looked at afresh for an encryption dictionary.
+  if (!secHandler) {
+    encryptState = 0;
+  }
   Object none;
   none.initNull();
   FileStream str(file, start, -1, &none);
@@ -232,7 +238,7 @@ GBool XRef::reconstruct() {
     return gFalse;
   }
   xref = this;
-  if (checkEncrypted()) {
+  if (!initDecryption()) {
     ok = gFalse;
     xref = oldXref;
   }
@@ -240,6 +246,7 @@ GBool XRef::reconstruct() {
 }
 
 XRef::~XRef() {
+  delete secHandler;
   gfree(entries);
   trailerDict.free();
   if (xref == this) {
@@ -925,6 +932,9 @@ void XRef::scanStructures(RebuildScan &scan) {
 
   int limit = maxObjNum();
   xref = this;
+  // The objects of an encrypted document (those of its object streams, the
+  // catalogs looked for) are read once they can be decrypted.
+  initDecryption();
   for (const Found &found : objStmsFound) {
     // Only the copy that the table kept.
     if (entries[found.num].offset != found.pos - start || entries[found.num].gen != found.gen) {
@@ -1013,21 +1023,38 @@ GBool XRef::rootIsCatalog() {
   return isCatalog;
 }
 
-GBool XRef::checkEncrypted() {
+// Sets up decryption when the trailer names an encryption dictionary; false
+// (reported) when the document is encrypted and cannot be decrypted. Looks
+// once: the rebuild of a damaged file needs the handler before it decodes
+// object streams.
+GBool XRef::initDecryption() {
+  if (encryptState) {
+    return encryptState == 1;
+  }
+  encryptState = 1;
   if (!trailerDict.isDict()) {
-    return gFalse;
+    return gTrue;
   }
-  Object obj;
+  Object ref, obj;
+  trailerDict.dictLookupNF("Encrypt", &ref);
+  encryptNum = ref.isRef() ? ref.getRefNum() : -1;
+  ref.free();
   trailerDict.dictLookup("Encrypt", &obj);
-  GBool encrypted = !obj.isNull();
-  obj.free();
-  if (encrypted) {
-    error(-1, "PDF file is encrypted and cannot be displayed");
-    error(-1, "* Decryption support is currently not included in vellix");
-    error(-1, "* due to legal restrictions: the U.S.A. still has bogus");
-    error(-1, "* export controls on cryptography software.");
+  if (!obj.isNull()) {
+    Object id, id0;
+    trailerDict.dictLookup("ID", &id);
+    if (id.isArray() && id.arrayGetLength() > 0) {
+      id.arrayGet(0, &id0);
+    }
+    secHandler = SecurityHandler::make(&obj, id0.isString() ? id0.getString() : nullptr);
+    id0.free();
+    id.free();
+    if (!secHandler) {
+      encryptState = 2;
+    }
   }
-  return encrypted;
+  obj.free();
+  return encryptState == 1;
 }
 
 // ---- Fetching ----
@@ -1081,6 +1108,9 @@ GBool XRef::parseObjectAt(int filePos, int num, int gen, Object *obj) {
   GBool match = obj1.isInt() && (num < 0 || obj1.getInt() == num) && obj2.isInt() &&
                 (gen < 0 || obj2.getInt() == gen) && obj3.isCmd("obj");
   if (match) {
+    if (secHandler && obj1.getInt() != encryptNum) {
+      parser->setDecryption(secHandler, obj1.getInt(), obj2.getInt());
+    }
     parser->getObj(obj);
   } else {
     obj->initNull();

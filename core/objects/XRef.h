@@ -3,9 +3,10 @@
 // trailer and the chain of sections, classic tables and cross-reference
 // streams alike (newest entry wins), or by scanning the file for object
 // headers, trailers and object streams when that chain is unreadable.
-// Encrypted documents are refused. Objects are not cached: every fetch
-// parses the object again, from the file or from a decoded object stream
-// (the few most recently used of which are kept).
+// Encrypted documents are read through their security handler when the
+// empty user password opens them, and refused otherwise. Objects are not
+// cached: every fetch parses the object again, from the file or from a
+// decoded object stream (the few most recently used of which are kept).
 #ifndef XREF_H
 #define XREF_H
 
@@ -17,6 +18,7 @@
 #include "Object.h"
 
 class FileStream;
+class SecurityHandler;
 
 struct XRefEntry {
   // Uncompressed: from the start of the document's data. Compressed: the
@@ -40,7 +42,8 @@ public:
   XRef(const XRef &) = delete;
   XRef &operator=(const XRef &) = delete;
 
-  // Whether construction succeeded (false also for encrypted documents).
+  // Whether construction succeeded (false also for encrypted documents that
+  // cannot be decrypted).
   GBool isOk() const { return ok; }
   // Whether the table was rebuilt by scanning the file.
   GBool isReconstructed() const { return reconstructed; }
@@ -48,7 +51,8 @@ public:
   // table that reads but leads to no usable catalog or page tree. The
   // trailer found by the scan replaces the kept one; when its Root is no
   // catalog dictionary, the newest object of type Catalog is taken instead,
-  // if there is one. An encrypted trailer makes the table unusable. Returns
+  // if there is one. An encrypted document that cannot be decrypted makes
+  // the table unusable. Returns
   // isOk(); on success the table is the global xref.
   GBool reconstruct();
 
@@ -110,7 +114,7 @@ private:
   void growTo(int num);
   void scanStructures(RebuildScan &scan);
   GBool findCatalog(RebuildScan &scan);
-  GBool checkEncrypted();
+  GBool initDecryption();
   int maxObjNum() const;
   void setEntry(int num, int offset, int gen, GBool used, GBool compressed);
   GBool parseObjectAt(int filePos, int num, int gen, Object *obj);
@@ -134,6 +138,12 @@ private:
   std::vector<ObjStm> objStms;  // the most recently used decoded object streams
   long long objStmUses;
   long long objStmBytesLeft;  // of the per-document decode budget
+  // Decryption of an encrypted document: the handler (owned; null when the
+  // document is not encrypted) and the number of the encryption dictionary's
+  // object, which is never decrypted (-1: none).
+  SecurityHandler *secHandler;
+  int encryptNum;
+  int encryptState;  // 0: not looked at yet; 1: readable; 2: refused
   long long objStmBytesDecoded;
   long objStmReports;
 };

@@ -185,10 +185,12 @@ const ImageCase imageCases[] = {
     {"MaskDecodeNotApplied",
      image("/Width 8 /Height 1 /ImageMask true /BitsPerComponent 1 /Decode [1 0]"),
      bytes({0x0F}), pbm(8, 1, bytes({0x0F}))},
-    {"MaskXObjectCopiedToItsEnd", image("/Width 8 /Height 1 /ImageMask true /BitsPerComponent 1"),
-     "abc", pbm(8, 1, "abc")},
-    {"MaskShortData", image("/Width 16 /Height 2 /ImageMask true /BitsPerComponent 1"), "ab",
-     pbm(16, 2, "ab")},
+    // A PBM holds exactly height x ((width + 7) / 8) bytes.
+    {"MaskExtraDataNotWritten", image("/Width 8 /Height 1 /ImageMask true /BitsPerComponent 1"),
+     "abc", pbm(8, 1, "a")},
+    {"MaskShortDataPaddedWithZeros",
+     image("/Width 16 /Height 2 /ImageMask true /BitsPerComponent 1"), "ab",
+     pbm(16, 2, std::string("ab\0\0", 4))},
     // Damaged data: the PPM is still complete, missing samples read as 1s.
     {"ShortDataFilledWithOnes", image("/Width 2 /Height 2 /ColorSpace /G /BitsPerComponent 8"),
      bytes({10}), ppm(2, 2, bytes({10, 10, 10, 255, 255, 255, 255, 255, 255, 255, 255, 255}))},
@@ -363,6 +365,20 @@ const JpegCase jpegCases[] = {
     {"DCTAfterASCIIHex", "/Filter [/AHx /DCT]", "FFD8 0102 FFD9>", "img-000.jpg",
      bytes({0xFF, 0xD8, 1, 2, 0xFF, 0xD9})},
     {"DCTNotLast", "/Filter [/DCT /AHx]", fakeJpeg, "img-000.ppm", ""},
+    // The copy ends at the end-of-image marker; a marker code inside a
+    // segment, a stuffed 0xFF or a restart marker in a scan does not end it.
+    {"EndsAtEOI", "/Filter /DCT", fakeJpeg + "trailing bytes", "img-000.jpg", fakeJpeg},
+    {"EOIInsideSegmentsAndScans", "/Filter /DCT",
+     bytes({0xFF, 0xD8, 0xFF, 0xFE, 0x00, 0x04, 0xFF, 0xD9, 0xFF, 0xFF, 0xDA, 0x00, 0x03, 0xD9, 1,
+            0xFF, 0x00, 0xFF, 0xD3, 2, 0xFF, 0xD9}) + "after",
+     "img-000.jpg",
+     bytes({0xFF, 0xD8, 0xFF, 0xFE, 0x00, 0x04, 0xFF, 0xD9, 0xFF, 0xFF, 0xDA, 0x00, 0x03, 0xD9, 1,
+            0xFF, 0x00, 0xFF, 0xD3, 2, 0xFF, 0xD9})},
+    {"EOIBehindFlate", "/Filter [/Fl /DCT]", deflate(fakeJpeg + std::string(100000, '\0')),
+     "img-000.jpg", fakeJpeg},
+    {"JPXWithDumpJPEG", "/Filter /JPXDecode", "jp2 data", "img-000.jp2", "jp2 data"},
+    {"JPXBehindFlate", "/Filter [/Fl /JPXDecode]", deflate("jp2 data"), "img-000.jp2",
+     "jp2 data"},
     {"FlateOnly", "/Filter /Fl", deflate("abc"), "img-000.ppm", ""},
 };
 
@@ -422,6 +438,52 @@ TEST(ImageOutputDev, InlineJpegEndsAtEIAfterWhiteSpace) {
                           {"img-001.ppm", ppm(1, 1, bytes({7, 7, 7}))},
                           {"img-002.jpg", "AB"},
                           {"img-003.ppm", ppm(1, 1, bytes({5, 5, 5}))}}));
+}
+
+// A JPEG comment or scan holding "EI" after white space does not end the
+// data: the JPEG's own end does, and the content goes on after it.
+TEST(ImageOutputDev, InlineJpegEndsAtItsEOI) {
+  ErrorCapture errors;
+  std::string jpeg = bytes({0xFF, 0xD8, 0xFF, 0xFE, 0x00, 0x06, ' ', 'E', 'I', ' ', 0xFF, 0xDA,
+                            0x00, 0x02, ' ', 'E', 'I', ' ', 0xFF, 0x00, 0xFF, 0xD9});
+  std::string content = "BI /W 1 /H 1 /CS /RGB /BPC 8 /F /DCT ID " + jpeg +
+                        " EI BI /W 1 /H 1 /CS /G /BPC 8 ID \x07 EI";
+  Files files = extract(imageDoc({content}, {}), true);
+  EXPECT_EQ(errors.lines(), std::vector<std::string>{});
+  EXPECT_EQ(files, (Files{{"img-000.jpg", jpeg}, {"img-001.ppm", ppm(1, 1, bytes({7, 7, 7}))}}));
+}
+
+// JPEG data without an end, behind Flate: cut at 4 x the samples + 16 MiB.
+TEST(ImageOutputDev, JpegCopyBoundedByImageSize) {
+  ErrorCapture errors;
+  std::string data = bytes({0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x02}) + std::string(17 << 20, 'x');
+  Files files = extract(imageDoc({"/I0 Do"}, {{image("/Width 1 /Height 1 /ColorSpace /G "
+                                                     "/BitsPerComponent 8 /Filter [/Fl /DCT]"),
+                                               deflate(data)}}),
+                        true);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files["img-000.jpg"].size(), (size_t)(4 + (16 << 20)));
+  ASSERT_EQ(errors.lines().size(), 1u);
+  EXPECT_NE(errors.lines()[0].find("img-000.jpg' is longer than its image allows: cut"),
+            std::string::npos);
+}
+
+// Without -j a JPEG 2000 image is reported and keeps its number; no file
+// is written. The dictionary may leave out what the data carries.
+TEST(ImageOutputDev, JPXWithoutDumpJPEGOnlyCounted) {
+  ErrorCapture errors;
+  Obj jpx = {image("/Width 1 /Height 1 /Filter /JPXDecode"), "jp2 data"};
+  Obj gray = {image("/Width 1 /Height 1 /ColorSpace /G /BitsPerComponent 8"), bytes({1})};
+  std::string pdf = imageDoc({"/I0 Do /I1 Do"}, {jpx, gray});
+  Files files = extract(pdf);
+  EXPECT_EQ(files, (Files{{"img-001.ppm", ppm(1, 1, bytes({1, 1, 1}))}}));
+  ASSERT_EQ(errors.lines().size(), 1u);
+  EXPECT_NE(errors.lines()[0].find("img-000.jp2' is JPEG 2000 data, which is written only with -j"),
+            std::string::npos);
+  files = extract(pdf, true);
+  EXPECT_EQ(files,
+            (Files{{"img-000.jp2", "jp2 data"}, {"img-001.ppm", ppm(1, 1, bytes({1, 1, 1}))}}));
+  EXPECT_EQ(errors.lines().size(), 1u);
 }
 
 TEST(ImageOutputDev, InlineJpegAtTheEndOfTheContent) {

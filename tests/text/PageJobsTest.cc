@@ -34,6 +34,8 @@ struct Extracted {
 struct JobsRun {
   TextEncoding enc = textEncodingLatin1;
   bool raw = false;
+  TextLayout layout = textLayoutPhysical;
+  bool annotations = false;
   int jobs = 1;  // 1: in this process
   int chunk = 1;
   int first = 1;
@@ -46,6 +48,11 @@ struct JobsRun {
 // the run (opening included), counted as in a new run.
 Extracted extract(const std::string &path, const JobsRun &run) {
   EncodingGuard encoding(run.enc);
+  struct AnnotationsGuard {
+    GBool saved = drawAnnotations;
+    ~AnnotationsGuard() { drawAnnotations = saved; }
+  } annotations;
+  drawAnnotations = run.annotations;
   ErrorCapture capture(run.quiet);
   TempDir dir;
   Extracted result{"", "", true};
@@ -53,10 +60,10 @@ Extracted extract(const std::string &path, const JobsRun &run) {
     xref = nullptr;
     PDFDoc doc(new GString(path.c_str()));
     if (doc.isOk()) {
-      TextOutputDev out(dir.file("out.txt").c_str(), run.enc, run.raw);
+      TextOutputDev out(dir.file("out.txt").c_str(), run.enc, run.raw, run.layout);
       int first = std::max(run.first, 1);
       int last = run.last < 1 || run.last > doc.getNumPages() ? doc.getNumPages() : run.last;
-      PageJobs pageJobs(&doc, &out, run.enc, run.raw);
+      PageJobs pageJobs(&doc, &out, run.enc, run.raw, run.layout);
       result.ok = pageJobs.display(first, last, run.jobs, run.chunk, run.maxHeld);
       out.close();
       result.text = readFile(dir.file("out.txt"));
@@ -85,13 +92,17 @@ struct ModeCase {
   const char *name;
   TextEncoding enc;
   bool raw;
+  TextLayout layout;
+  bool annotations;
 };
 
 const ModeCase modeCases[] = {
-    {"Latin1", textEncodingLatin1, false},
-    {"Raw", textEncodingLatin1, true},
-    {"Ascii7", textEncodingASCII7, false},
-    {"Utf8", textEncodingUTF8, false},
+    {"Latin1", textEncodingLatin1, false, textLayoutPhysical, false},
+    {"Raw", textEncodingLatin1, true, textLayoutPhysical, false},
+    {"Ascii7", textEncodingASCII7, false, textLayoutPhysical, false},
+    {"Utf8", textEncodingUTF8, false, textLayoutPhysical, false},
+    {"ReadingLayout", textEncodingLatin1, false, textLayoutReading, false},
+    {"Annotations", textEncodingUTF8, false, textLayoutPhysical, true},
 };
 
 class PageJobsDocumentsTest : public testing::TestWithParam<ModeCase> {};
@@ -108,6 +119,8 @@ TEST_P(PageJobsDocumentsTest, EveryTestDocumentAsInOneProcess) {
   JobsRun run;
   run.enc = GetParam().enc;
   run.raw = GetParam().raw;
+  run.layout = GetParam().layout;
+  run.annotations = GetParam().annotations;
   for (const std::string &doc : docs) {
     expectSame(doc, run, doc);
   }

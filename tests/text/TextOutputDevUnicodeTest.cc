@@ -97,16 +97,108 @@ TEST_P(TextOutputDevUtf8NameTest, WritesGlyphNameAsUtf8) {
 INSTANTIATE_TEST_SUITE_P(Table, TextOutputDevUtf8NameTest, testing::ValuesIn(utf8NameCases),
                          [](const auto &i) { return std::string(i.param.name); });
 
-TEST(TextOutputDevUnicode, Utf8TakesToUnicodeBeforeGlyphName) {
+TEST(TextOutputDevUnicode, ToUnicodeWinsOverGlyphNames) {
   EncodingGuard guard(textEncodingUTF8);
   GfxFont *font = makeFont(
       "<< /Type /Font /Subtype /Type3 /Encoding << /Differences [ 1 /a /b /c ] >> >>",
       "2 beginbfchar <01> <00E9> <02> <FB02> endbfchar");
   // Codes 1 and 2 from the map, code 3 by its name.
   EXPECT_EQ(showCodes(textEncodingUTF8, font, {1, 2, 3}), "\xC3\xA9" "flc");
-  // Latin-1 text keeps converting the glyph names.
-  EXPECT_EQ(showCodes(textEncodingLatin1, font, {1, 2, 3}), "abc");
+  // The map wins over the names in the other encodings too.
+  EXPECT_EQ(showCodes(textEncodingLatin1, font, {1, 2, 3}), "\xE9" "flc");
+  EXPECT_EQ(showCodes(textEncodingASCII7, font, {1, 2, 3}), "eflc");
   delete font;
+}
+
+// A TrueType subset as office programs write it: no /Encoding (so MacRoman
+// names, none below 32), codes 1, 2, ... given in order of first use, and
+// the characters only in the ToUnicode map.
+static const char *const officeFont =
+    "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Calibri /FirstChar 1 /LastChar 12 "
+    "/Widths [ 500 500 500 500 250 500 250 500 500 500 500 500 ] >>";
+static const char *const officeMap =
+    "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+    "1 begincodespacerange <00> <FF> endcodespacerange\n"
+    "4 beginbfchar <01> <0043> <02> <0061> <03> <0066> <04> <00E9> endbfchar\n"
+    "2 beginbfrange <05> <05> <0020> <08> <0A> [<2013> <2019> <2026>] endbfrange\n"
+    "6 beginbfchar <07> <0009> <0B> <FB01> <0C> <0142> <0D> <20AC> <0E> <00B0> <0F> <0000>\n"
+    "endbfchar\n"
+    "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+
+struct OfficeCase {
+  const char *name;
+  TextEncoding enc;
+  std::vector<int> codes;
+  std::string out;
+};
+static const OfficeCase officeCases[] = {
+    {"Latin1Word", textEncodingLatin1, {1, 2, 3, 4, 5}, "Caf\xE9 "},
+    {"Ascii7Word", textEncodingASCII7, {1, 2, 3, 4, 5}, "Cafe "},
+    {"Utf8Word", textEncodingUTF8, {1, 2, 3, 4, 5}, "Caf\xC3\xA9 "},
+    // Dash, quote and ellipsis through the names the output encodings know.
+    {"Latin1Punctuation", textEncodingLatin1, {8, 9, 10}, "\xAD'..."},
+    {"Ascii7Punctuation", textEncodingASCII7, {8, 9, 10}, "-'..."},
+    {"Utf8Punctuation", textEncodingUTF8, {8, 9, 10}, "\xE2\x80\x93\xE2\x80\x99\xE2\x80\xA6"},
+    {"Latin1LigatureAndLslash", textEncodingLatin1, {11, 12}, "fil"},
+    {"Ascii7LigatureAndLslash", textEncodingASCII7, {11, 12}, "fil"},
+    {"Utf8LigatureAndLslash", textEncodingUTF8, {11, 12}, "fi\xC5\x82"},
+    // No Latin-1 name for the euro sign; no 7-bit one for the degree sign.
+    {"Latin1EuroDegree", textEncodingLatin1, {13, 14}, " \xB0"},
+    {"Ascii7EuroDegree", textEncodingASCII7, {13, 14}, "  "},
+    // A tab and U+0000 are no text, and codes 0 and 6 have no value: the
+    // glyph names (MacRoman, none here) give spaces, as before.
+    {"Latin1ControlValuesAndGaps", textEncodingLatin1, {7, 15, 6, 0}, "    "},
+};
+class TextOutputDevOfficeFontTest : public testing::TestWithParam<OfficeCase> {};
+TEST_P(TextOutputDevOfficeFontTest, TakesCharactersFromMap) {
+  ErrorCapture errors;
+  EncodingGuard guard(GetParam().enc);
+  GfxFont *font = makeFont(officeFont, officeMap);
+  EXPECT_EQ(showCodes(GetParam().enc, font, GetParam().codes), GetParam().out);
+  EXPECT_EQ(errors.messages(), std::vector<std::string>{});
+  delete font;
+}
+INSTANTIATE_TEST_SUITE_P(Table, TextOutputDevOfficeFontTest, testing::ValuesIn(officeCases),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+struct UnusableCase {
+  const char *name;
+  const char *map;
+};
+static const UnusableCase unusableCases[] = {
+    {"NoEntries", "1 begincodespacerange <00> <FF> endcodespacerange\n"},
+    {"Garbage", "%!PS not a CMap at all ) ] >>"},
+    {"NotDefinedValues", "3 beginbfchar <41> <0000> <42> <FFFD> <43> <001F> endbfchar"},
+};
+class TextOutputDevUnusableMapTest : public testing::TestWithParam<UnusableCase> {};
+TEST_P(TextOutputDevUnusableMapTest, GlyphNamesWorkAsBefore) {
+  ErrorCapture errors;
+  GfxFont *font = makeFont(
+      "<< /Type /Font /Subtype /Type3 /Encoding << /Differences [ 65 /Aacute /quoteright "
+      "/fi ] >> >>",
+      GetParam().map);
+  EXPECT_EQ(showCodes(textEncodingLatin1, font, {65, 66, 67}), "\xC1'fi");
+  EXPECT_EQ(showCodes(textEncodingASCII7, font, {65, 66, 67}), "A'fi");
+  delete font;
+}
+INSTANTIATE_TEST_SUITE_P(Table, TextOutputDevUnusableMapTest, testing::ValuesIn(unusableCases),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+TEST(TextOutputDevUnicode, MapAgreeingWithNamesChangesNothing) {
+  // Names and map give the same characters: the output is the names' own.
+  const std::vector<std::pair<int, const char *>> names = {
+      {1, "quoteright"}, {2, "endash"}, {3, "minus"}, {4, "fi"}, {5, "Lslash"}, {6, "eacute"}};
+  GfxFont *plain = makeTestFont(names);
+  GfxFont *mapped = makeFont(
+      "<< /Type /Font /Subtype /Type3 /Encoding << /Differences [ 1 /quoteright /endash "
+      "/minus /fi /Lslash /eacute ] >> >>",
+      "6 beginbfchar <01> <2019> <02> <2013> <03> <2212> <04> <FB01> <05> <0141> <06> <00E9> "
+      "endbfchar");
+  for (TextEncoding enc : {textEncodingLatin1, textEncodingASCII7}) {
+    EXPECT_EQ(showCodes(enc, mapped, {1, 2, 3, 4, 5, 6}), showCodes(enc, plain, {1, 2, 3, 4, 5, 6}));
+  }
+  delete plain;
+  delete mapped;
 }
 
 struct MappedCase {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <cstdio>
 #include <string>
@@ -342,6 +343,114 @@ TEST_F(TextPageTest, TwoColumnsOfLines) {
   show(page, 300, 700, "right one");
   show(page, 300, 687, "right two");
   EXPECT_EQ(dump(page), "left one    right one\nleft two    right two\n");
+}
+
+// The reading layout: columns one after another, full-width lines where
+// they stand, a blank line between blocks, lines inside a block as in the
+// physical layout.
+TEST_F(TextPageTest, ReadingLayoutWritesColumnsOneAfterAnother) {
+  TextPage page(textEncodingLatin1, gFalse, textLayoutReading);
+  show(page, 150, 740, "a title across both columns of the page");
+  const char *left[] = {"the left column starts here and", "goes on down the page for a few",
+                        "lines of text to the end."};
+  const char *right[] = {"the right column comes after it", "and ends the text of this page of",
+                         "text, as it should."};
+  // Drawn line by line across the page, as many producers do.
+  for (int i = 0; i < 3; ++i) {
+    show(page, 100, 700 - 12 * i, left[i]);
+    show(page, 300, 700 - 12 * i, right[i]);
+  }
+  EXPECT_EQ(dump(page),
+            "a title across both columns of the page\n\n"
+            "the left column starts here and\ngoes on down the page for a few\n"
+            "lines of text to the end.\n\n"
+            "the right column comes after it\nand ends the text of this page of\n"
+            "text, as it should.\n");
+}
+
+TEST_F(TextPageTest, ReadingLayoutJoinsWordsOfALineAsThePhysicalOne) {
+  // Gaps of 0.05, 0.2, 0.7 and 1.5 line heights between words of one line.
+  for (TextLayout layout : {textLayoutPhysical, textLayoutReading}) {
+    TextPage page(textEncodingLatin1, gFalse, layout);
+    show(page, 100, 700, "aa");
+    show(page, 110 + 0.05 * lineHeight, 700, "bb");
+    show(page, 120 + 0.25 * lineHeight, 700, "cc");
+    show(page, 130 + 0.95 * lineHeight, 700, "dd");
+    show(page, 140 + 2.45 * lineHeight, 700, "ee");
+    EXPECT_EQ(dump(page), "aabb cc dd    ee\n") << layout;
+  }
+}
+
+TEST_F(TextPageTest, ReadingLayoutSetsVerticalTextAsideInItsOwnBlock) {
+  TextPage page(textEncodingLatin1, gFalse, textLayoutReading);
+  show(page, 100, 700, "first line");
+  // Characters going down the page, between the two lines.
+  page.beginString(state, nullptr, gFalse);
+  for (int i = 0; i < 3; ++i) {
+    page.addChar(state, 400, 700 - 10 * i, 0, -10, (Guchar)('x' + i));
+  }
+  page.endString();
+  show(page, 100, 688, "second line");
+  EXPECT_EQ(dump(page), "first line\nsecond line\n\nxyz\n");
+}
+
+TEST_F(TextPageTest, ReadingLayoutOfRotatedPageIsThePhysicalOne) {
+  // A page turned by a quarter: every string runs down the device page.
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    std::mt19937 rng(seed);
+    std::string out[2];
+    for (int k = 0; k < 2; ++k) {
+      rng.seed(seed);
+      TextPage page(textEncodingLatin1, gFalse, k ? textLayoutReading : textLayoutPhysical);
+      for (int i = 0; i < 40; ++i) {
+        double x = 100 + 13.0 * (rng() % 30) + (rng() % 3) * 3.1, y = 700 - 5.0 * (rng() % 100);
+        state->setTextMat(1, 0, 0, 1, x, y);
+        state->textMoveTo(0, 0);
+        page.beginString(state, nullptr, gFalse);
+        for (int j = 0; j < 1 + (int)(rng() % 6); ++j) {
+          page.addChar(state, x + 0.01 * j, y - 6 * j, 0.01, -6, (Guchar)('a' + rng() % 26));
+        }
+        page.endString();
+      }
+      out[k] = dump(page);
+    }
+    ASSERT_EQ(out[1], out[0]) << "seed " << seed;
+  }
+}
+
+TEST_F(TextPageTest, ReadingLayoutKeepsEveryCharacterOnRandomPages) {
+  // Also pages with NaN and infinite positions, which are set aside.
+  for (unsigned seed = 1; seed <= 200; ++seed) {
+    std::string out[2];
+    for (int k = 0; k < 2; ++k) {
+      TextPage page(textEncodingLatin1, gFalse, k ? textLayoutReading : textLayoutPhysical);
+      randomPage(page, seed, 1 + (int)(seed % 97) * (seed % 3 == 0 ? 4 : 1));
+      if (seed % 10 == 0) {
+        show(page, NAN, 700, "nan");
+        show(page, 100, HUGE_VAL, "inf");
+      }
+      out[k] = dump(page);
+      out[k].erase(std::remove_if(out[k].begin(), out[k].end(),
+                                  [](char c) { return c == ' ' || c == '\n'; }),
+                   out[k].end());
+      std::sort(out[k].begin(), out[k].end());
+      page.clear();
+      EXPECT_EQ(countRuns(page), 0);
+    }
+    ASSERT_EQ(out[1], out[0]) << "seed " << seed;
+  }
+}
+
+TEST_F(TextPageTest, RawOrderIsNotReadIntoBlocks) {
+  for (unsigned seed = 1; seed <= 30; ++seed) {
+    std::string out[2];
+    for (int k = 0; k < 2; ++k) {
+      TextPage page(textEncodingLatin1, gTrue, k ? textLayoutReading : textLayoutPhysical);
+      randomPage(page, seed, 50);
+      out[k] = dump(page);
+    }
+    ASSERT_EQ(out[1], out[0]) << "seed " << seed;
+  }
 }
 
 TEST_F(TextPageTest, ClearDropsOpenRunAndList) {

@@ -118,8 +118,8 @@ const ToolCase toolCases[] = {
     {"ScrivletUtf8Japanese", scrivlet, {"@DATA@/text/japanese.pdf", "out.txt"}, 0, nullptr,
      nullptr, {{"text/utf8.vellixrc", ".vellixrc"}}, {{"out.txt", "text/japanese-utf8.txt"}}},
     // Fonts with ToUnicode maps (make_unicode_fixtures.py): reportlab's
-    // TrueType subsets keep their Latin-1 conversion by code; Type 0 fonts
-    // of collection Adobe-Identity are read through their maps.
+    // TrueType subsets and Type 0 fonts of collection Adobe-Identity are read
+    // through their maps in every output encoding.
     {"ScrivletTrueTypeSubsetsLatin1", scrivlet, {"-q", "@DATA@/text/rl-ttf.pdf", "out.txt"}, 0,
      nullptr, nullptr, {}, {{"out.txt", "text/rl-ttf.txt"}}},
     {"ScrivletTrueTypeSubsetsAscii7", scrivlet,
@@ -128,6 +128,28 @@ const ToolCase toolCases[] = {
     {"ScrivletTrueTypeSubsetsUtf8", scrivlet, {"-q", "@DATA@/text/rl-ttf.pdf", "out.txt"}, 0,
      nullptr, nullptr, {{"text/utf8.vellixrc", ".vellixrc"}},
      {{"out.txt", "text/rl-ttf-utf8.txt"}}},
+    // Fonts that need no program (make_cjk_fixtures.py): a TrueType font
+    // whose only way to characters is its ToUnicode map, Chinese and Korean
+    // collections without maps, embedded CMaps.
+    {"ScrivletOfficeTrueTypeLatin1", scrivlet, {"-q", "@DATA@/text/office-ttf.pdf", "out.txt"}, 0,
+     nullptr, nullptr, {}, {{"out.txt", "text/office-ttf.txt"}}},
+    {"ScrivletOfficeTrueTypeAscii7", scrivlet,
+     {"-q", "-ascii7", "@DATA@/text/office-ttf.pdf", "out.txt"}, 0, nullptr, nullptr, {},
+     {{"out.txt", "text/office-ttf-ascii7.txt"}}},
+    {"ScrivletOfficeTrueTypeUtf8", scrivlet, {"-q", "@DATA@/text/office-ttf.pdf", "out.txt"}, 0,
+     nullptr, nullptr, {{"text/utf8.vellixrc", ".vellixrc"}},
+     {{"out.txt", "text/office-ttf-utf8.txt"}}},
+    {"ScrivletCJKCollectionsLatin1", scrivlet,
+     {"-q", "@DATA@/text/cjk-collections.pdf", "out.txt"}, 0, nullptr, nullptr, {},
+     {{"out.txt", "text/cjk-collections.txt"}}},
+    {"ScrivletCJKCollectionsUtf8", scrivlet,
+     {"-q", "@DATA@/text/cjk-collections.pdf", "out.txt"}, 0, nullptr, nullptr,
+     {{"text/utf8.vellixrc", ".vellixrc"}}, {{"out.txt", "text/cjk-collections-utf8.txt"}}},
+    {"ScrivletEmbeddedCMapLatin1", scrivlet, {"-q", "@DATA@/text/embedded-cmap.pdf", "out.txt"}, 0,
+     nullptr, nullptr, {}, {{"out.txt", "text/embedded-cmap.txt"}}},
+    {"ScrivletEmbeddedCMapUtf8", scrivlet, {"-q", "@DATA@/text/embedded-cmap.pdf", "out.txt"}, 0,
+     nullptr, nullptr, {{"text/utf8.vellixrc", ".vellixrc"}},
+     {{"out.txt", "text/embedded-cmap-utf8.txt"}}},
     {"ScrivletIdentityLatin1", scrivlet, {"@DATA@/text/identity-latin.pdf", "out.txt"}, 0,
      "text/identity-latin.err", nullptr, {}, {{"out.txt", "text/identity-latin.txt"}}},
     {"ScrivletIdentityAscii7", scrivlet,
@@ -141,6 +163,28 @@ const ToolCase toolCases[] = {
     {"ScrivletIdentityMixedUtf8", scrivlet, {"-q", "@DATA@/text/identity-mixed.pdf", "out.txt"},
      0, nullptr, nullptr, {{"text/utf8.vellixrc", ".vellixrc"}},
      {{"out.txt", "text/identity-mixed-utf8.txt"}}},
+    // The configuration file's "textLayout reading" (reading.vellixrc):
+    // pages of reportlab (make_reading_fixtures.py) with a title and a
+    // caption across the page over one, two and three columns, and a table;
+    // raw order is not laid out.
+    {"ScrivletReadingOneColumn", scrivlet, {"@DATA@/text/reading-one-column.pdf", "out.txt"}, 0,
+     nullptr, nullptr, {{"text/reading.vellixrc", ".vellixrc"}},
+     {{"out.txt", "text/reading-one-column.txt"}}},
+    {"ScrivletReadingTwoColumns", scrivlet, {"@DATA@/text/reading-two-columns.pdf", "out.txt"},
+     0, nullptr, nullptr, {{"text/reading.vellixrc", ".vellixrc"}},
+     {{"out.txt", "text/reading-two-columns.txt"}}},
+    {"ScrivletReadingThreeColumns", scrivlet,
+     {"@DATA@/text/reading-three-columns.pdf", "out.txt"}, 0, nullptr, nullptr,
+     {{"text/reading.vellixrc", ".vellixrc"}}, {{"out.txt", "text/reading-three-columns.txt"}}},
+    {"ScrivletReadingTableKeepsRows", scrivlet, {"@DATA@/text/reading-table.pdf", "out.txt"}, 0,
+     nullptr, nullptr, {{"text/reading.vellixrc", ".vellixrc"}},
+     {{"out.txt", "text/reading-table.txt"}}},
+    {"ScrivletReadingRegressionColumns", scrivlet,
+     {"@DATA@/regression/rl-columns.pdf", "out.txt"}, 0, nullptr, nullptr,
+     {{"text/reading.vellixrc", ".vellixrc"}}, {{"out.txt", "regression/rl-columns-reading.txt"}}},
+    {"ScrivletRawOrderIgnoresReadingLayout", scrivlet, {"-raw", "@DATA@/text/order.pdf", "out.txt"},
+     0, nullptr, nullptr, {{"text/reading.vellixrc", ".vellixrc"}},
+     {{"out.txt", "text/order-raw.txt"}}},
     {"ScrivletEmptyPages", scrivlet, {"@DATA@/text/empty-pages.pdf", "out.txt"}, 0, nullptr,
      nullptr, {}, {{"out.txt", "text/empty-pages.txt"}}},
     {"ScrivletStandardOutput", scrivlet, {"@DATA@/text/pages.pdf", "-"}, 0, nullptr,
@@ -221,6 +265,25 @@ const ToolCase toolCases[] = {
      nullptr, {}, {{"img-000.ppm", "images/separation.ppm"}}},
     {"ScrivletInlineSeparationImage", scrivlet, {"@DATA@/images/separation.pdf", "out.txt"}, 0,
      nullptr, nullptr, {}, {{"out.txt", "images/separation.txt"}}},
+    // Annotations (tests/data/annots, made by make_annot_fixtures.py): drawn
+    // only with "drawAnnotations yes" in the configuration file; their text
+    // joins the page's in reading position, or follows it in raw order.
+    {"ScrivletFormWithoutAnnotations", scrivlet, {"@DATA@/annots/form.pdf", "out.txt"}, 0, nullptr,
+     nullptr, {}, {{"out.txt", "annots/form.txt"}}},
+    {"ScrivletFormFieldValues", scrivlet, {"@DATA@/annots/form.pdf", "out.txt"}, 0, nullptr,
+     nullptr, {{"annots/annots.vellixrc", ".vellixrc"}}, {{"out.txt", "annots/form-annots.txt"}}},
+    {"ScrivletWithoutAnnotations", scrivlet, {"@DATA@/annots/annots.pdf", "out.txt"}, 0, nullptr,
+     nullptr, {}, {{"out.txt", "annots/annots.txt"}}},
+    {"ScrivletAnnotations", scrivlet, {"@DATA@/annots/annots.pdf", "out.txt"}, 0,
+     "annots/annots-on.err", nullptr, {{"annots/annots.vellixrc", ".vellixrc"}},
+     {{"out.txt", "annots/annots-on.txt"}}},
+    {"ScrivletAnnotationsRaw", scrivlet, {"-raw", "@DATA@/annots/annots.pdf", "out.txt"}, 0,
+     "annots/annots-on.err", nullptr, {{"annots/annots.vellixrc", ".vellixrc"}},
+     {{"out.txt", "annots/annots-on-raw.txt"}}},
+    {"PictornWithoutAnnotations", pictorn, {"@DATA@/annots/annots.pdf", "img"}, 0, nullptr, nullptr,
+     {}, {}},
+    {"PictornAnnotations", pictorn, {"@DATA@/annots/annots.pdf", "img"}, 0, "annots/annots-on.err",
+     nullptr, {{"annots/annots.vellixrc", ".vellixrc"}}, {{"img-000.ppm", "annots/stamp.ppm"}}},
     // Documents of PDF 1.5 and later (tests/data/xref, made by
     // make_xref_fixtures.py): object streams with a cross-reference stream
     // as pdfTeX writes them, linearized with object streams, and a document

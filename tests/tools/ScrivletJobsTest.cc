@@ -72,6 +72,8 @@ const JobsCase jobsCases[] = {
     {"Ascii7", {"-ascii7"}, "", false, -1},
     {"EucJp", {"-eucjp"}, "", false, -1},
     {"Utf8", {}, "textEncoding UTF-8", false, -1},
+    {"ReadingLayout", {}, "textLayout reading", false, -1},
+    {"Annotations", {}, "drawAnnotations yes", false, -1},
     {"Quiet", {"-q"}, "", false, -1},
     {"StandardInput", {}, "", true, -1},
     {"WriteFails", {}, "", false, 1000},

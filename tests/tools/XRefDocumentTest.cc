@@ -88,9 +88,7 @@ const DocCase docCases[] = {
      {"Error: Catalog object is wrong type (null)", damaged}},
     {"EncryptInTheStreamDictionary", "xref/encrypted-stream.pdf", nullptr, nullptr,
      {"Error: PDF file is encrypted and cannot be displayed",
-      "Error: * Decryption support is currently not included in vellix",
-      "Error: * due to legal restrictions: the U.S.A. still has bogus",
-      "Error: * export controls on cryptography software.", "Error: Couldn't read xref table"}},
+      "Error: * its encryption dictionary is damaged: no /R", "Error: Couldn't read xref table"}},
     // Cut off before the table: the pages are recovered, the catalog found
     // by its type (inside an object stream in the second).
     {"TruncatedClassic", "xref/truncated.pdf", "regression/rl-report.txt", nullptr, {damaged}},

@@ -186,6 +186,39 @@ TEST_P(ParamsEncodingTest, ReadsTextEncoding) {
 INSTANTIATE_TEST_SUITE_P(Table, ParamsEncodingTest, testing::ValuesIn(encodingLineCases),
                          [](const auto &i) { return std::string(i.param.name); });
 
+struct LayoutLineCase {
+  const char *name;
+  std::string file;
+  TextLayout expected;
+};
+static const LayoutLineCase layoutLineCases[] = {
+    {"NoLineIsPhysical", "textEncoding UTF-8\n", textLayoutPhysical},
+    {"Reading", "textLayout reading\n", textLayoutReading},
+    {"PhysicalAfterReading", "textLayout reading\ntextLayout physical\n", textLayoutPhysical},
+    {"UnknownNameIsIgnored", "textLayout reading\ntextLayout columns\n", textLayoutReading},
+    {"NameIsCaseSensitive", "textLayout Reading\n", textLayoutPhysical},
+    {"KeywordIsCaseSensitive", "textlayout reading\n", textLayoutPhysical},
+    {"MissingNameIsIgnored", "textLayout\n", textLayoutPhysical},
+    {"TabsAndCarriageReturn", "\ttextLayout\treading\r\n", textLayoutReading},
+};
+class ParamsLayoutTest : public ParamsTest,
+                         public testing::WithParamInterface<LayoutLineCase> {};
+TEST_P(ParamsLayoutTest, ReadsTextLayout) {
+  load(GetParam().file);
+  EXPECT_EQ(textLayout, GetParam().expected);
+}
+INSTANTIATE_TEST_SUITE_P(Table, ParamsLayoutTest, testing::ValuesIn(layoutLineCases),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+TEST_F(ParamsTest, TextLayoutLineLeavesOtherTablesAlone) {
+  load("textLayout reading\nfontpath /fonts\n");
+  EXPECT_EQ(paths(), std::vector<std::string>{"/fonts"});
+  EXPECT_EQ(textEncoding, textEncodingLatin1);
+  freeParams();
+  EXPECT_EQ(textLayout, textLayoutPhysical);
+  initParams(".vellixrc");
+}
+
 TEST_F(ParamsTest, TextEncodingLineLeavesOtherTablesAlone) {
   load("textEncoding UTF-8\nfontpath /fonts\nunknownKeyword x\n");
   EXPECT_EQ(paths(), std::vector<std::string>{"/fonts"});
@@ -193,6 +226,34 @@ TEST_F(ParamsTest, TextEncodingLineLeavesOtherTablesAlone) {
   EXPECT_EQ(textEncoding, textEncodingLatin1);
   initParams(".vellixrc");
 }
+
+struct AnnotationLineCase {
+  const char *name;
+  std::string file;
+  GBool expected;
+};
+static const AnnotationLineCase annotationLineCases[] = {
+    {"NoLineIsOff", "fontpath /a\n", gFalse},
+    {"Yes", "drawAnnotations yes\n", gTrue},
+    {"No", "drawAnnotations no\n", gFalse},
+    {"LastLineCounts", "drawAnnotations yes\ndrawAnnotations no\n", gFalse},
+    {"UnknownWordIsIgnored", "drawAnnotations yes\ndrawAnnotations maybe\n", gTrue},
+    {"WordIsCaseSensitive", "drawAnnotations Yes\n", gFalse},
+    {"KeywordIsCaseSensitive", "drawannotations yes\n", gFalse},
+    {"MissingWordIsIgnored", "drawAnnotations\n", gFalse},
+    {"TabsAndCarriageReturn", "\tdrawAnnotations\tyes\r\n", gTrue},
+};
+class ParamsAnnotationTest : public ParamsTest,
+                             public testing::WithParamInterface<AnnotationLineCase> {};
+TEST_P(ParamsAnnotationTest, ReadsDrawAnnotations) {
+  load(GetParam().file);
+  EXPECT_EQ(drawAnnotations, GetParam().expected);
+  freeParams();
+  EXPECT_EQ(drawAnnotations, gFalse);
+  initParams(".vellixrc");
+}
+INSTANTIATE_TEST_SUITE_P(Table, ParamsAnnotationTest, testing::ValuesIn(annotationLineCases),
+                         [](const auto &i) { return std::string(i.param.name); });
 
 struct JobsLineCase {
   const char *name;

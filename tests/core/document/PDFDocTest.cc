@@ -103,9 +103,7 @@ TEST(PDFDoc, EncryptedRefused) {
   PDFDoc doc(new GString(file.c_str()));
   EXPECT_FALSE(doc.isOk());
   EXPECT_EQ(errs.lines(), (Lines{"Error: PDF file is encrypted and cannot be displayed",
-                                 "Error: * Decryption support is currently not included in vellix",
-                                 "Error: * due to legal restrictions: the U.S.A. still has bogus",
-                                 "Error: * export controls on cryptography software.",
+                                 "Error: * its encryption dictionary is damaged: no /R",
                                  "Error: Couldn't read xref table"}));
   EXPECT_EQ(xref, nullptr);
 }

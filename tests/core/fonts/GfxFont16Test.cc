@@ -1,9 +1,12 @@
 // Type 0 fonts: the descendant checks, CID metrics and built-in CMaps.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "CMap.h"
+#include "Dict.h"
 #include "GfxFont.h"
 #include "support/DecodeCID.h"
 #include "support/PdfObjects.h"
@@ -136,6 +139,102 @@ TEST(GfxFont16, NoCIDBeyondTheCollection) {
   }
 }
 
+// The Chinese and Korean CMaps, each list as PDF names them.
+struct CJKTable {
+  const char *collection;
+  const GfxFontEnc16Entry *tab;
+  std::vector<std::string> names;
+};
+static const CJKTable cjkTables[] = {
+    {"GB1", gb1Enc16Tab,
+     {"GB-EUC-H", "GB-EUC-V", "GBpc-EUC-H", "GBpc-EUC-V", "GBK-EUC-H", "GBK-EUC-V",
+      "UniGB-UCS2-H", "UniGB-UCS2-V", "UniGB-UTF16-H", "UniGB-UTF16-V"}},
+    {"CNS1", cns1Enc16Tab,
+     {"B5pc-H", "B5pc-V", "ETen-B5-H", "ETen-B5-V", "HKscs-B5-H", "HKscs-B5-V", "UniCNS-UCS2-H",
+      "UniCNS-UCS2-V", "UniCNS-UTF16-H", "UniCNS-UTF16-V"}},
+    {"Korea1", korea1Enc16Tab,
+     {"KSC-EUC-H", "KSC-EUC-V", "KSCms-UHC-H", "KSCms-UHC-V", "KSCpc-EUC-H", "UniKS-UCS2-H",
+      "UniKS-UCS2-V", "UniKS-UTF16-H", "UniKS-UTF16-V"}},
+};
+
+const GfxFontEncoding16 *cjkCMap(const char *name) {
+  for (const CJKTable &t : cjkTables) {
+    for (int i = 0; t.tab[i].name; ++i) {
+      if (!strcmp(t.tab[i].name, name)) {
+        return t.tab[i].enc;
+      }
+    }
+  }
+  return nullptr;
+}
+
+TEST(GfxFont16, CJKEncodingTables) {
+  for (const CJKTable &t : cjkTables) {
+    std::vector<std::string> names;
+    for (int i = 0; t.tab[i].name; ++i) {
+      names.push_back(t.tab[i].name);
+      const GfxFontEncoding16 *e = t.tab[i].enc;
+      const std::string n = t.tab[i].name;
+      EXPECT_EQ(e->wMode, n.back() == 'V' ? 1 : 0) << n;
+      ASSERT_GE(e->map2Len, 2) << n;
+      EXPECT_EQ(e->map2[2 * (e->map2Len - 1)], 0xFFFF) << n;
+      for (int k = 1; k < e->map2Len; ++k) {
+        ASSERT_LT(e->map2[2 * (k - 1)], e->map2[2 * k]) << n << " " << k;
+      }
+      // Exceptions sorted, disjoint, each within one code length.
+      for (int k = 0; k < e->numExceps; ++k) {
+        ASSERT_LE(e->exceps[3 * k], e->exceps[3 * k + 1]) << n << " " << k;
+        if (k > 0) {
+          ASSERT_LT(e->exceps[3 * k - 2], e->exceps[3 * k]) << n << " " << k;
+        }
+      }
+      for (int b = 0; b < 256; ++b) {
+        ASSERT_TRUE(e->codeLen[b] == 1 || e->codeLen[b] == 2 || e->codeLen[b] == 4) << n;
+      }
+    }
+    EXPECT_EQ(names, t.names) << t.collection;
+  }
+}
+
+const CMapFact cjkFacts[] = {
+    {"GbEucHanzi", "GB-EUC-H", "\xb0\xa1", 940},
+    {"GbEucOneByte", "GB-EUC-H", "A", 846},
+    {"GbEucVOverridesH", "GB-EUC-V", "\xa1\xa2", 575},
+    {"GbEucVKeepsH", "GB-EUC-V", "\xa1\xa1", 96},
+    {"GbkExtendsGb", "GBK-EUC-H", "\xb0\xa1", 940},
+    {"GbkEucVExtendsGbkH", "GBK-EUC-V", "\xb0\xa1", 940},
+    {"UniGbUtf16Surrogates", "UniGB-UTF16-H", "\xd8\x40\xdc\x87", 22048},
+    {"UniGbUcs2Hanzi", "UniGB-UCS2-H", "\x55\x4a", 940},
+    {"HkscsIdeographicComma", "HKscs-B5-H", "\xa1\x40", 99},
+    {"UniKsUtf16VOverridesH", "UniKS-UTF16-V", "\x20\x16", 8061},
+    {"UniKsUtf16H", "UniKS-UTF16-H", "\x20\x16", 111},
+};
+class GfxFont16CJKCMaps : public testing::TestWithParam<CMapFact> {};
+TEST_P(GfxFont16CJKCMaps, Decode) {
+  const GfxFontEncoding16 *e = cjkCMap(GetParam().cmap);
+  ASSERT_NE(e, nullptr);
+  Guint code;
+  int cid;
+  int n = decodeCode16(e, (const Guchar *)GetParam().bytes.data(), (int)GetParam().bytes.size(),
+                       &code, &cid);
+  EXPECT_EQ(cid, GetParam().cid);
+  EXPECT_EQ(n, (int)GetParam().bytes.size());
+}
+INSTANTIATE_TEST_SUITE_P(Table, GfxFont16CJKCMaps, testing::ValuesIn(cjkFacts),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+TEST(GfxFont16, CodeCutOffByEndOfString) {
+  // The missing bytes read as 0; only the bytes there are taken.
+  Guint code;
+  int cid;
+  EXPECT_EQ(decodeCode16(cjkCMap("UniCNS-UTF16-H"), (const Guchar *)"\xd8\x40", 2, &code, &cid),
+            2);
+  EXPECT_EQ(code, 0xD8400000u);
+  EXPECT_EQ(cid, 0);
+  EXPECT_EQ(decodeCode16(cmap("H"), (const Guchar *)"\x21", 1, &code, &cid), 1);
+  EXPECT_EQ(code, 0x2100u);
+}
+
 //------------------------------------------------------------------------
 // Type 0 fonts
 
@@ -156,6 +255,75 @@ TEST(GfxFont16, IdentityFontWithDefaults) {
     EXPECT_DOUBLE_EQ(f->getOriginY16(cid), 0.88);
   }
   EXPECT_TRUE(errs.lines().empty());
+}
+
+struct CollectionCase {
+  const char *name;
+  const char *ordering;
+  const char *encoding;
+  GfxFontCharSet16 charSet;
+  int wMode;
+};
+static const CollectionCase collectionCases[] = {
+    {"Gb1", "GB1", "GBK-EUC-H", charSetAdobeGB1, 0},
+    {"Gb1Identity", "GB1", "Identity-V", charSetAdobeGB1, 1},
+    {"Cns1", "CNS1", "HKscs-B5-V", charSetAdobeCNS1, 1},
+    {"Korea1", "Korea1", "UniKS-UCS2-H", charSetAdobeKorea1, 0},
+    {"Korea1Identity", "Korea1", "Identity-H", charSetAdobeKorea1, 0},
+};
+class GfxFont16Collections : public testing::TestWithParam<CollectionCase> {};
+TEST_P(GfxFont16Collections, BuiltWithCMapAndWidths) {
+  ErrorCapture errs;
+  const CollectionCase &c = GetParam();
+  TestFont f(std::string("<< /Type /Font /Subtype /Type0 /BaseFont /Song /Encoding /") +
+             c.encoding +
+             " /DescendantFonts [ << /Type /Font /Subtype /CIDFontType0 /BaseFont /Song "
+             "/CIDSystemInfo << /Registry (Adobe) /Ordering (" +
+             c.ordering + ") /Supplement 0 >> /DW 800 /W [ 1 [ 250 ] 814 907 500 ] >> ] >>");
+  EXPECT_TRUE(errs.lines().empty());
+  ASSERT_TRUE(f->is16Bit());
+  EXPECT_EQ(f->getCharSet16(), c.charSet);
+  EXPECT_EQ(f->getWMode16(), c.wMode);
+  const GfxFontEncoding16 *expected =
+      strncmp(c.encoding, "Identity", 8) ? cjkCMap(c.encoding) : identityEncoding16(c.wMode);
+  EXPECT_EQ(f->getEncoding16(), expected);
+  EXPECT_DOUBLE_EQ(f->getWidth16(1), 0.25);
+  EXPECT_DOUBLE_EQ(f->getWidth16(846), 0.5);
+  EXPECT_DOUBLE_EQ(f->getWidth16(2000), 0.8);
+}
+INSTANTIATE_TEST_SUITE_P(Table, GfxFont16Collections, testing::ValuesIn(collectionCases),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+TEST(GfxFont16, EmbeddedCMapFont) {
+  ErrorCapture errs;
+  Object dict, cmapStr;
+  std::string text = type0("/DW 500", "/Placeholder");
+  text.replace(text.find("/Encoding /Placeholder"), 22, "");
+  parseObj(text, &dict);
+  makeStream("<< /Type /CMap /WMode 1 >>",
+             "1 begincodespacerange <00> <FF> endcodespacerange\n"
+             "1 begincidrange <20> <7E> 231 endcidrange\n",
+             &cmapStr);
+  dict.getDict()->add(copyString("Encoding"), &cmapStr);
+  Ref r = {3, 0};
+  GfxFont *f = new GfxFont("F0", r, dict.getDict());
+  EXPECT_TRUE(errs.lines().empty());
+  ASSERT_TRUE(f->is16Bit());
+  EXPECT_EQ(f->getCharSet16(), charSetAdobeJapan12);
+  EXPECT_EQ(f->getEncoding16(), nullptr);
+  ASSERT_NE(f->getCMap(), nullptr);
+  EXPECT_EQ(f->getWMode16(), 1);
+  Guint code;
+  int cid;
+  EXPECT_EQ(f->getCMap()->decode((const Guchar *)"A", 1, &code, &cid), 1);
+  EXPECT_EQ(cid, 264);
+  // A copy shares the CMap.
+  GfxFont *copy = new GfxFont(f, "F1");
+  EXPECT_EQ(copy->getCMap(), f->getCMap());
+  delete f;
+  EXPECT_EQ(copy->getWMode16(), 1);
+  delete copy;
+  dict.free();
 }
 
 TEST(GfxFont16, VerticalEncodingAndDefaults) {
@@ -314,8 +482,12 @@ const FallbackCase fallbackCases[] = {
      "Error: Unknown Type 0 character set"},
     {"OtherOrdering",
      "<< /Subtype /Type0 /Encoding /H /DescendantFonts [ << /Type /Font /CIDSystemInfo "
-     "<< /Registry (Adobe) /Ordering (GB1) >> /W [ 1 [ 500 ] ] >> ] >>",
-     "Error: Uknown Type 0 character set: Adobe-GB1"},
+     "<< /Registry (Adobe) /Ordering (Tibetan1) >> /W [ 1 [ 500 ] ] >> ] >>",
+     "Error: Uknown Type 0 character set: Adobe-Tibetan1"},
+    {"OtherRegistry",
+     "<< /Subtype /Type0 /Encoding /GBK-EUC-H /DescendantFonts [ << /Type /Font "
+     "/CIDSystemInfo << /Registry (Acme) /Ordering (GB1) >> >> ] >>",
+     "Error: Uknown Type 0 character set: Acme-GB1"},
     {"EncodingStream",
      type0("/W [ 1 [ 500 ] ]", "7 0 R"), "Error: Bad encoding for Type 0 font"},
     {"EncodingMissing",

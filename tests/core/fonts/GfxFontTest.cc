@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -568,22 +569,22 @@ INSTANTIATE_TEST_SUITE_P(Table, GfxFontUnsafeNames,
 
 namespace {
 
-TEST(GfxFontDict, EntriesThatAreNoFontReferencesStayNull) {
+TEST(GfxFontDict, EntriesThatAreNoFontsStayNull) {
   ErrorCapture errs;
   Object d;
-  // No document is open here, so the reference cannot be resolved either.
+  // No document is open here, so the reference cannot be resolved; the
+  // direct dictionary is a font all the same.
   parseObj("<< /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> /F2 5 0 R "
                      "/F3 /Helvetica >>",
                      &d);
   {
     GfxFontDict fonts(d.getDict());
     ASSERT_EQ(fonts.getNumFonts(), 3);
-    for (int i = 0; i < 3; ++i) {
-      EXPECT_EQ(fonts.getFont(i), nullptr);
-    }
-    EXPECT_EQ(fonts.lookup("F1"), nullptr);
+    ASSERT_NE(fonts.lookup("F1"), nullptr);
+    EXPECT_EQ(fonts.getFont(1), nullptr);
+    EXPECT_EQ(fonts.getFont(2), nullptr);
   }
-  std::vector<std::string> want(3, "Error: font resource is not a dictionary");
+  std::vector<std::string> want(2, "Error: font resource is not a dictionary");
   EXPECT_EQ(errs.lines(), want);
   d.free();
 }
@@ -671,7 +672,7 @@ PdfBuilder docWith(const std::vector<std::pair<int, std::string>> &objects) {
 TEST(GfxFontDict, FontsByReference) {
   PdfBuilder b = docWith({
       {4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
-      {5, "<< /Subtype /Type1 /BaseFont /Helvetica >>"},
+      {5, "<< /Subtype /Type1 /BaseFont /Times-Roman >>"},
       {6, "42"},
       {7, "<< /Type /Font /Subtype /TrueType /BaseFont /Arial >>"},
   });
@@ -687,7 +688,10 @@ TEST(GfxFontDict, FontsByReference) {
     ASSERT_NE(f1, nullptr);
     EXPECT_EQ(f1->getID().num, 4);
     EXPECT_DOUBLE_EQ(f1->getWidth('A'), 0.667);
-    EXPECT_EQ(fonts.lookup("F2"), nullptr);
+    GfxFont *f2 = fonts.lookup("F2");  // without /Type
+    ASSERT_NE(f2, nullptr);
+    EXPECT_EQ(f2->getID().num, 5);
+    EXPECT_DOUBLE_EQ(f2->getWidth('A'), 0.722);
     EXPECT_EQ(fonts.lookup("F3"), nullptr);
     EXPECT_EQ(fonts.lookup("F4"), nullptr);
     GfxFont *f5 = fonts.lookup("F5");  // the first of two
@@ -695,9 +699,100 @@ TEST(GfxFontDict, FontsByReference) {
     EXPECT_EQ(f5->getID().num, 7);
     EXPECT_EQ(fonts.getFont(5)->getID().num, 4);
   }
-  std::vector<std::string> want(3, "Error: font resource is not a dictionary");
+  std::vector<std::string> want(2, "Error: font resource is not a dictionary");
   EXPECT_EQ(errs.lines(), want);
   d.free();
+}
+
+// Entries of a /Font dictionary in an open document: fonts written directly
+// or by reference, with /Type /Font or none, and what is refused.
+struct FontEntryCase {
+  const char *name;
+  const char *value;  // the entry of /F
+  int idNum;          // of the font built; 0: no font
+  double widthA;
+};
+void PrintTo(const FontEntryCase &c, std::ostream *os) { *os << c.name; }
+
+const FontEntryCase fontEntryCases[] = {
+    {"DirectWithType", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", -1, 0.667},
+    {"DirectWithoutType", "<< /Subtype /Type1 /BaseFont /Times-Roman >>", -1, 0.722},
+    {"DirectWithWidths", "<< /Subtype /Type1 /BaseFont /X /FirstChar 65 /LastChar 65 /Widths [300] >>",
+     -1, 0.3},
+    {"IndirectWithType", "4 0 R", 4, 0.667},
+    {"IndirectWithoutType", "5 0 R", 5, 0.722},
+    {"DirectWrongType", "<< /Type /FontDescriptor /BaseFont /Helvetica >>", 0, 0},
+    {"DirectTypeNotAName", "<< /Type (Font) /BaseFont /Helvetica >>", 0, 0},
+    {"IndirectWrongType", "8 0 R", 0, 0},
+    {"IndirectNumber", "6 0 R", 0, 0},
+    {"IndirectMissing", "9 0 R", 0, 0},
+    {"Name", "/Helvetica", 0, 0},
+    {"Array", "[<< /Subtype /Type1 /BaseFont /Helvetica >>]", 0, 0},
+};
+
+class GfxFontDictEntryTest : public testing::TestWithParam<FontEntryCase> {};
+
+TEST_P(GfxFontDictEntryTest, BuildsOrRefuses) {
+  PdfBuilder b = docWith({
+      {4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+      {5, "<< /Subtype /Type1 /BaseFont /Times-Roman >>"},
+      {6, "42"},
+      {8, "<< /Type /FontDescriptor /FontName /Helvetica >>"},
+  });
+  OpenDoc doc(b);
+  ASSERT_TRUE(doc.ok());
+  ErrorCapture errs;
+  Object d;
+  parseObj(std::string("<< /F ") + GetParam().value + " >>", &d);
+  {
+    GfxFontDict fonts(d.getDict(), doc.fontCache());
+    GfxFont *f = fonts.lookup("F");
+    if (GetParam().idNum == 0) {
+      EXPECT_EQ(f, nullptr);
+      EXPECT_EQ(errs.lines(), std::vector<std::string>{"Error: font resource is not a dictionary"});
+    } else {
+      ASSERT_NE(f, nullptr);
+      EXPECT_EQ(f->getID().num, GetParam().idNum);
+      EXPECT_DOUBLE_EQ(f->getWidth('A'), GetParam().widthA);
+      EXPECT_TRUE(errs.lines().empty());
+    }
+  }
+  d.free();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GfxFontDictEntryTest, testing::ValuesIn(fontEntryCases),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+// Direct fonts have no reference: each gets an id of its own that no
+// reference has, and none is kept in the document's cache, so the same tag
+// in another dictionary gives that dictionary's font.
+TEST(GfxFontDict, DirectFontsAreToldApartAndNotCached) {
+  PdfBuilder b = docWith({});
+  OpenDoc doc(b);
+  ASSERT_TRUE(doc.ok());
+  Object d1, d2;
+  parseObj("<< /F << /Subtype /Type1 /BaseFont /Helvetica >> "
+           "/G << /Subtype /Type1 /BaseFont /Helvetica >> >>",
+           &d1);
+  parseObj("<< /F << /Subtype /Type1 /BaseFont /Courier >> >>", &d2);
+  {
+    GfxFontDict fonts1(d1.getDict(), doc.fontCache());
+    GfxFontDict fonts2(d2.getDict(), doc.fontCache());
+    Ref f = fonts1.lookup("F")->getID(), g = fonts1.lookup("G")->getID();
+    Ref f2 = fonts2.lookup("F")->getID();
+    EXPECT_EQ(f.num, -1);
+    EXPECT_EQ(g.num, -1);
+    EXPECT_EQ(f2.num, -1);
+    EXPECT_NE(f.gen, g.gen);
+    EXPECT_NE(f.gen, f2.gen);
+    EXPECT_NE(fonts1.lookup("F")->getSerial(), fonts1.lookup("G")->getSerial());
+    EXPECT_DOUBLE_EQ(fonts1.lookup("F")->getWidth('A'), 0.667);
+    EXPECT_DOUBLE_EQ(fonts2.lookup("F")->getWidth('A'), 0.6);
+    EXPECT_EQ(doc.fontCache()->findFont(f), nullptr);
+    EXPECT_EQ(doc.fontCache()->findFont(f2), nullptr);
+  }
+  d1.free();
+  d2.free();
 }
 
 TEST(GfxFont, EmbeddedType1Program) {

@@ -96,8 +96,8 @@ static const FallbackCase fallbackCases[] = {
      {"Uknown Type 0 character set: Adobe-Identity"}},
     {"EmptyToUnicode", type0("Adobe", "Identity", "/Identity-H"), "% nothing\n",
      {"Uknown Type 0 character set: Adobe-Identity"}},
-    {"OtherCMap", type0("Adobe", "GB1", "/UniGB-UCS2-H"), identityUCS,
-     {"Uknown Type 0 character set: Adobe-GB1"}},
+    {"OtherCMap", type0("Adobe", "Tibetan1", "/UniGB-UCS2-H"), identityUCS,
+     {"Uknown Type 0 character set: Adobe-Tibetan1"}},
     {"EncodingStream", type0("Adobe", "Identity", "<< /CMapName /Identity-H >>"), identityUCS,
      {"Uknown Type 0 character set: Adobe-Identity"}},
     {"OrderingNotString",
@@ -129,8 +129,8 @@ struct WhoReadsCase {
   bool reads;
 };
 static const WhoReadsCase whoReadsCases[] = {
-    {"SimpleLatin1", simpleFont, textEncodingLatin1, false},
-    {"SimpleAscii7", simpleFont, textEncodingASCII7, false},
+    {"SimpleLatin1", simpleFont, textEncodingLatin1, true},
+    {"SimpleAscii7", simpleFont, textEncodingASCII7, true},
     {"SimpleUtf8", simpleFont, textEncodingUTF8, true},
     {"Japan1IdentityLatin1", type0("Adobe", "Japan1", "/Identity-H"), textEncodingLatin1, false},
     {"Japan1IdentityUtf8", type0("Adobe", "Japan1", "/Identity-H"), textEncodingUTF8, true},

@@ -1,10 +1,10 @@
-// Sampled functions (Function, declared in GfxState.h).
+// Functions of every type (Function).
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "GfxState.h"
+#include "Function.h"
 #include "support/PdfObjects.h"
 #include "support/ErrorCapture.h"
 
@@ -26,7 +26,7 @@ struct RefusalCase {
 
 static const RefusalCase refusalCases[] = {
     {"PlainDictionary", nullptr, "Error: Expected function dictionary"},
-    {"TypeTwo", "<< /FunctionType 2 /Domain [0 1] /Range [0 1] /Size [2] /BitsPerSample 8 >>",
+    {"TypeOne", "<< /FunctionType 1 /Domain [0 1] /Range [0 1] /Size [2] /BitsPerSample 8 >>",
      "Error: Unknown function type"},
     {"TypeMissing", "<< /Domain [0 1] /Range [0 1] /Size [2] /BitsPerSample 8 >>",
      "Error: Unknown function type"},
@@ -213,6 +213,244 @@ TEST(Function, CopyHasItsOwnSamples) {
   c->transform(&in, out);
   EXPECT_EQ(out[2], 1);
   delete c;
+}
+
+// ---- Exponential, stitching and calculator functions ----
+
+struct EvalCase {
+  const char *name;
+  const char *dict;
+  const char *code;  // null: a plain dictionary; else a stream of this data
+  double in;
+  std::vector<double> out;
+};
+
+static const EvalCase evalCases[] = {
+    {"ExponentialLinear", "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>", nullptr,
+     0.25, {0.25}},
+    {"ExponentialDefaultsC0C1", "<< /FunctionType 2 /Domain [0 1] /N 2 >>", nullptr, 0.5, {0.25}},
+    // /Black over DeviceGray: tint 1 is gray 0.
+    {"ExponentialInverts", "<< /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>", nullptr,
+     1, {0}},
+    {"ExponentialFourOutputs",
+     "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [1 0.5 0 0.2] /N 1 >>", nullptr, 0.5,
+     {0.5, 0.25, 0, 0.1}},
+    {"ExponentialClampsInputToDomain", "<< /FunctionType 2 /Domain [0 1] /N 1 >>", nullptr, 3,
+     {1}},
+    {"ExponentialClampedToRange", "<< /FunctionType 2 /Domain [0 1] /C1 [2] /N 1 /Range [0 1] >>",
+     nullptr, 1, {1}},
+    {"ExponentialAsStream", "<< /FunctionType 2 /Domain [0 1] /N 1 >>", "", 0.75, {0.75}},
+    {"StitchingFirstPart",
+     "<< /FunctionType 3 /Domain [0 1] /Bounds [0.5] /Encode [0 1 0 1] /Functions ["
+     "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> "
+     "<< /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>] >>",
+     nullptr, 0.25, {0.5}},
+    {"StitchingSecondPart",
+     "<< /FunctionType 3 /Domain [0 1] /Bounds [0.5] /Encode [0 1 0 1] /Functions ["
+     "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> "
+     "<< /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>] >>",
+     nullptr, 0.75, {0.5}},
+    {"StitchingBoundBelongsToUpperPart",
+     "<< /FunctionType 3 /Domain [0 1] /Bounds [0.5] /Encode [0 1 0 1] /Functions ["
+     "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> "
+     "<< /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>] >>",
+     nullptr, 0.5, {1}},
+    {"StitchingEncodeReverses",
+     "<< /FunctionType 3 /Domain [0 1] /Bounds [] /Encode [1 0] /Functions ["
+     "<< /FunctionType 2 /Domain [0 1] /N 1 >>] >>",
+     nullptr, 0.25, {0.75}},
+    {"CalculatorInverts", "<< /FunctionType 4 /Domain [0 1] /Range [0 1] >>", "{1 exch sub}", 0.25,
+     {0.75}},
+    {"CalculatorFourOutputs", "<< /FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1 0 1] >>",
+     "{ dup 0.5 mul exch dup 0 exch }", 0.5, {0.25, 0.5, 0, 0.5}},
+    {"CalculatorIfElseTrue", "<< /FunctionType 4 /Domain [0 1] /Range [0 1] >>",
+     "{ 0.5 gt { 1 } { 0 } ifelse }", 0.75, {1}},
+    {"CalculatorIfElseFalse", "<< /FunctionType 4 /Domain [0 1] /Range [0 1] >>",
+     "{ 0.5 gt { 1 } { 0 } ifelse }", 0.25, {0}},
+    {"CalculatorIf", "<< /FunctionType 4 /Domain [0 1] /Range [0 1] >>",
+     "{ dup 0.5 lt { pop 0 } if }", 0.25, {0}},
+    {"CalculatorNestedIf", "<< /FunctionType 4 /Domain [0 1] /Range [0 10] >>",
+     "{ dup 0.5 lt { 0.2 lt { 1 } { 2 } ifelse } { pop 3 } ifelse }", 0.3, {2}},
+    {"CalculatorOutputClampedToRange", "<< /FunctionType 4 /Domain [0 1] /Range [0 1] >>",
+     "{ 5 mul }", 0.5, {1}},
+    {"CalculatorIntegers", "<< /FunctionType 4 /Domain [0 1] /Range [-100 100 -100 100] >>",
+     "{ pop 7 2 idiv -7 2 mod }", 0, {3, -1}},
+    {"CalculatorRollIndexCopy", "<< /FunctionType 4 /Domain [0 1] /Range [0 9 0 9 0 9 0 9] >>",
+     "{ pop 1 2 3 3 1 roll 2 index 1 copy pop }", 0, {3, 1, 2, 3}},
+    {"CalculatorTrig", "<< /FunctionType 4 /Domain [0 1] /Range [-1 1 0 360] >>",
+     "{ pop 90 sin 0 -1 atan }", 0, {1, 180}},
+    {"CalculatorRoundsHalvesUp", "<< /FunctionType 4 /Domain [-5 5] /Range [-5 5 -5 5] >>",
+     "{ dup round exch neg round }", 2.5, {3, -2}},
+    {"CalculatorBooleansAndBits", "<< /FunctionType 4 /Domain [0 1] /Range [0 99 0 99] >>",
+     "{ pop 1 3 bitshift true false or { 5 } { 6 } ifelse 12 10 xor add }", 0, {8, 11}},
+    {"CalculatorComment", "<< /FunctionType 4 /Domain [0 1] /Range [0 1] >>",
+     "{ % the tint\n 0.5 mul }", 1, {0.5}},
+};
+
+class FunctionEvalTest : public testing::TestWithParam<EvalCase> {};
+
+TEST_P(FunctionEvalTest, Evaluates) {
+  const EvalCase &c = GetParam();
+  Object obj;
+  if (c.code) {
+    makeStream(c.dict, c.code, &obj);
+  } else {
+    parseObj(c.dict, &obj);
+  }
+  ErrorCapture errors;
+  Function f(&obj);
+  ASSERT_TRUE(f.isOk()) << (errors.lines().empty() ? "" : errors.lines()[0]);
+  ASSERT_EQ(f.getOutputSize(), (int)c.out.size());
+  double in = c.in, out[4] = {-1, -1, -1, -1};
+  f.transform(&in, out);
+  for (size_t j = 0; j < c.out.size(); ++j) {
+    EXPECT_NEAR(out[j], c.out[j], 1e-12) << "output " << j;
+  }
+  // A copy evaluates the same.
+  Function *copy = f.copy();
+  double out2[4] = {-1, -1, -1, -1};
+  copy->transform(&in, out2);
+  for (size_t j = 0; j < c.out.size(); ++j) {
+    EXPECT_EQ(out2[j], out[j]);
+  }
+  delete copy;
+  EXPECT_TRUE(errors.lines().empty());
+  obj.free();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FunctionEvalTest, testing::ValuesIn(evalCases),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+static const EvalCase badCases[] = {
+    {"Error: Function has missing or invalid C0 or C1 array",
+     "<< /FunctionType 2 /Domain [0 1] /C0 [0 0] /C1 [1] /N 1 >>", nullptr, 0, {}},
+    {"Error: Function has missing or invalid exponent",
+     "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] >>", nullptr, 0, {}},
+    {"Error: Function has missing or invalid Bounds array",
+     "<< /FunctionType 3 /Domain [0 1] /Encode [0 1 0 1] /Functions ["
+     "<< /FunctionType 2 /Domain [0 1] /N 1 >> << /FunctionType 2 /Domain [0 1] /N 1 >>] >>",
+     nullptr, 0, {}},
+    {"Error: Function has missing or invalid Encode array",
+     "<< /FunctionType 3 /Domain [0 1] /Bounds [] /Functions ["
+     "<< /FunctionType 2 /Domain [0 1] /N 1 >>] >>",
+     nullptr, 0, {}},
+    {"Error: Function has missing or invalid Functions array",
+     "<< /FunctionType 3 /Domain [0 1] /Bounds [] /Encode [0 1] /Functions [] >>", nullptr, 0,
+     {}},
+    {"Error: Functions in stitching function have different output sizes",
+     "<< /FunctionType 3 /Domain [0 1] /Bounds [0.5] /Encode [0 1 0 1] /Functions ["
+     "<< /FunctionType 2 /Domain [0 1] /N 1 >> "
+     "<< /FunctionType 2 /Domain [0 1] /C0 [0 0] /C1 [1 1] /N 1 >>] >>",
+     nullptr, 0, {}},
+    // Nine stitching levels: one more than allowed.
+    {"Error: Function has too many parts",
+     "<< /FunctionType 3 /Domain [0 1] /Bounds [] /Encode [0 1] /Functions [ "
+     "<< /FunctionType 3 /Domain [0 1] /Bounds [] /Encode [0 1] /Functions [ "
+     "<< /FunctionType 3 /Domain [0 1] /Bounds [] /Encode [0 1] /Functions [ "
+     "<< /FunctionType 3 /Domain [0 1] /Bounds [] /Encode [0 1] /Functions [ "
+     "<< /FunctionType 3 /Domain [0 1] /Bounds [] /Encode [0 1] /Functions [ "
+     "<< /FunctionType 3 /Domain [0 1] /Bounds [] /Encode [0 1] /Functions [ "
+     "<< /FunctionType 3 /Domain [0 1] /Bounds [] /Encode [0 1] /Functions [ "
+     "<< /FunctionType 3 /Domain [0 1] /Bounds [] /Encode [0 1] /Functions [ "
+     "<< /FunctionType 3 /Domain [0 1] /Bounds [] /Encode [0 1] /Functions [ "
+     "<< /FunctionType 2 /Domain [0 1] /N 1 >> ] >> ] >> ] >> ] >> ] >> ] >> ] >> ] >> ] >>",
+     nullptr, 0, {}},
+    {"Error: Expected function dictionary", "<< /FunctionType 4 /Domain [0 1] /Range [0 1] >>",
+     nullptr, 0, {}},
+    {"Error: Function is missing range", "<< /FunctionType 4 /Domain [0 1] >>", "{}", 0, {}},
+    {"Error: Unknown operator 'frob' in PostScript function",
+     "<< /FunctionType 4 /Domain [0 1] /Range [0 1] >>", "{ frob }", 0, {}},
+    {"Error: Syntax error in PostScript function",
+     "<< /FunctionType 4 /Domain [0 1] /Range [0 1] >>", "{ 1 { 2 } }", 0, {}},
+    {"Error: Syntax error in PostScript function",
+     "<< /FunctionType 4 /Domain [0 1] /Range [0 1] >>", "{ 1 ", 0, {}},
+    {"Error: Syntax error in PostScript function",
+     "<< /FunctionType 4 /Domain [0 1] /Range [0 1] >>", "1 2 add", 0, {}},
+    {"Error: Syntax error in PostScript function",
+     "<< /FunctionType 4 /Domain [0 1] /Range [0 1] >>", "{ true { 1 } { 2 } { 3 } ifelse }",
+     0, {}},
+};
+
+class FunctionBadTest : public testing::TestWithParam<EvalCase> {};
+
+// Here the name holds the message.
+TEST_P(FunctionBadTest, Refused) {
+  const EvalCase &c = GetParam();
+  Object obj;
+  if (c.code) {
+    makeStream(c.dict, c.code, &obj);
+  } else {
+    parseObj(c.dict, &obj);
+  }
+  ErrorCapture errors;
+  Function f(&obj);
+  EXPECT_FALSE(f.isOk());
+  EXPECT_EQ(errors.lines(), std::vector<std::string>{c.name});
+  obj.free();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FunctionBadTest, testing::ValuesIn(badCases),
+                         [](const testing::TestParamInfo<EvalCase> &i) {
+                           return "Row" + std::to_string(i.index);
+                         });
+
+struct FaultCase {
+  const char *name;
+  const char *code;
+  const char *message;
+};
+
+static const FaultCase faultCases[] = {
+    {"Underflow", "{ pop pop }", "Error: Stack underflow in PostScript function"},
+    {"TooFewOutputs", "{ pop }", "Error: Stack underflow in PostScript function"},
+    {"Overflow",
+     "{ dup dup dup dup dup dup dup dup dup dup dup dup dup dup dup dup dup dup dup dup "
+     "dup dup dup dup dup dup dup dup dup dup dup dup dup dup dup dup dup dup dup dup "
+     "dup dup dup dup dup dup dup dup dup dup dup dup dup dup dup dup dup dup dup dup "
+     "dup dup dup dup dup dup dup dup dup dup dup dup dup dup dup dup dup dup dup dup "
+     "dup dup dup dup dup dup dup dup dup dup dup dup dup dup dup dup dup dup dup dup }",
+     "Error: Stack overflow in PostScript function"},
+    {"DivisionByZero", "{ 0 div }", "Error: Division by zero in PostScript function"},
+    {"BooleanInArithmetic", "{ pop true 1 add }", "Error: Type error in PostScript function"},
+    {"IfWithoutBoolean", "{ { 1 } if }", "Error: Type error in PostScript function"},
+    {"LogOfZero", "{ pop 0 ln }", "Error: Range error in PostScript function"},
+};
+
+class FunctionFaultTest : public testing::TestWithParam<FaultCase> {};
+
+// A run-time fault gives the low end of the range and is reported once.
+TEST_P(FunctionFaultTest, ReportsOnceAndGivesRangeLow) {
+  const FaultCase &c = GetParam();
+  Object obj;
+  makeStream("<< /FunctionType 4 /Domain [0 1] /Range [0.25 1] >>", c.code, &obj);
+  ErrorCapture errors;
+  Function f(&obj);
+  ASSERT_TRUE(f.isOk());
+  for (int i = 0; i < 3; ++i) {
+    double in = 0.5, out = -1;
+    f.transform(&in, &out);
+    EXPECT_EQ(out, 0.25);
+  }
+  EXPECT_EQ(errors.lines(), std::vector<std::string>{c.message});
+  obj.free();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FunctionFaultTest, testing::ValuesIn(faultCases),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+TEST(Function, CalculatorProgramTooLongIsRefused) {
+  std::string code = "{";
+  for (int i = 0; i < Function::maxCodeOps; ++i) {
+    code += " 1 pop";
+  }
+  code += " }";
+  Object obj;
+  makeStream("<< /FunctionType 4 /Domain [0 1] /Range [0 1] >>", code, &obj);
+  ErrorCapture errors;
+  Function f(&obj);
+  EXPECT_FALSE(f.isOk());
+  EXPECT_EQ(errors.lines(), std::vector<std::string>{"Error: PostScript function is too long"});
+  obj.free();
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
-// Colour spaces (GfxColorSpace, declared in GfxState.h).
+// Colour spaces and colours (GfxColorSpace, GfxColor).
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "GfxState.h"
+#include "GfxColorSpace.h"
 #include "support/PdfObjects.h"
 #include "support/ErrorCapture.h"
 
@@ -51,7 +51,8 @@ static const SpaceCase spaceCases[] = {
     {"LowerCaseName", "/devicergb", gFalse, colorModeGray, 1, gFalse},
     {"Number", "5", gFalse, colorModeGray, 1, gFalse},
     {"EmptyArray", "[]", gFalse, colorModeGray, 1, gFalse},
-    {"IndexedShortString", "[/Indexed /DeviceRGB 1 <ff0000>]", gFalse, colorModeRGB, 3, gTrue},
+    // A short table is padded with zeros (and reported).
+    {"IndexedShortString", "[/Indexed /DeviceRGB 1 <ff0000>]", gTrue, colorModeRGB, 3, gTrue},
     {"IndexedRealHigh", "[/Indexed /DeviceRGB 1.0 <ff000000ff00>]", gFalse, colorModeRGB, 3, gTrue},
     {"IndexedMissingTable", "[/Indexed /DeviceRGB 1]", gFalse, colorModeRGB, 3, gTrue},
     {"IndexedNameTable", "[/Indexed /DeviceRGB 0 /T]", gFalse, colorModeRGB, 3, gTrue},
@@ -193,12 +194,19 @@ TEST(GfxColorSpace, IndexedTableFromStream) {
   obj.free();
 }
 
-TEST(GfxColorSpace, IndexedStreamEndingEarlyIsNotOk) {
+TEST(GfxColorSpace, IndexedStreamEndingEarlyIsPaddedWithZeros) {
   Object obj, table;
   parseObj("[/Indexed /DeviceRGB 1]", &obj);
   obj.arrayAdd(makeStream("<< >>", std::string("\x00\xff\x00\x10\x20", 5), &table));
+  ErrorCapture errors;
   GfxColorSpace cs(&obj);
-  EXPECT_FALSE(cs.isOk());
+  EXPECT_TRUE(cs.isOk());
+  EXPECT_EQ(errors.lines(),
+            std::vector<std::string>{"Error: Indexed color space lookup table is short"});
+  Guchar *p = cs.getLookupVal(1);
+  EXPECT_EQ(p[0], 0x10);
+  EXPECT_EQ(p[1], 0x20);
+  EXPECT_EQ(p[2], 0);
   obj.free();
 }
 
@@ -291,4 +299,130 @@ TEST(GfxColorSpace, DeviceNWithTwoInputFunctionHasNoFunction) {
   obj.free();
 }
 
+// ---- Colours ----
+
+struct CmykCase {
+  const char *name;
+  double c, m, y, k;
+  double r, g, b;
+};
+
+static const CmykCase cmykCases[] = {
+    {"White", 0, 0, 0, 0, 1, 1, 1},
+    {"Black", 0, 0, 0, 1, 0, 0, 0},
+    {"Cyan", 1, 0, 0, 0, 0, 1, 1},
+    {"RedClampedAtZero", 0.2, 0, 0, 0.9, 0, 0.1, 0.1},
+    {"NoUpperClamp", -0.5, 0, 0, 0, 1.5, 1, 1},
+    {"AllBelowZero", 1, 1, 1, 0.5, 0, 0, 0},
+    {"HalfEverything", 0.5, 0.5, 0.5, 0.5, 0, 0, 0},
+};
+
+class GfxColorCmykTest : public testing::TestWithParam<CmykCase> {};
+
+TEST_P(GfxColorCmykTest, Converts) {
+  const CmykCase &c = GetParam();
+  GfxColor color;
+  color.setCMYK(c.c, c.m, c.y, c.k);
+  EXPECT_NEAR(color.getR(), c.r, 1e-12);
+  EXPECT_NEAR(color.getG(), c.g, 1e-12);
+  EXPECT_NEAR(color.getB(), c.b, 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GfxColorCmykTest, testing::ValuesIn(cmykCases),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+TEST(GfxColor, GrayAndRGB) {
+  GfxColor c;
+  EXPECT_EQ(c.getR(), 0);
+  c.setRGB(1, 0.5, 0);
+  EXPECT_NEAR(c.getGray(), 0.299 + 0.587 * 0.5, 1e-12);
+  c.setGray(0.25);
+  EXPECT_EQ(c.getR(), 0.25);
+  EXPECT_EQ(c.getG(), 0.25);
+  EXPECT_EQ(c.getB(), 0.25);
+  c.setRGB(2, -1, 0.5);  // stored unchanged
+  EXPECT_EQ(c.getR(), 2);
+  EXPECT_EQ(c.getG(), -1);
+}
+
 }  // namespace
+
+// ---- ICCBased ----
+
+struct ICCCase {
+  const char *name;
+  const char *before;  // array elements before the ICCBased space
+  const char *profile; // the profile stream's dictionary
+  GBool ok;
+  GfxColorMode mode;
+  int numComps;
+};
+
+static const ICCCase iccCases[] = {
+    {"ByNGray", "", "<< /N 1 >>", gTrue, colorModeGray, 1},
+    {"ByNRGB", "", "<< /N 3 >>", gTrue, colorModeRGB, 3},
+    {"ByNCMYK", "", "<< /N 4 >>", gTrue, colorModeCMYK, 4},
+    {"AlternateOfOtherSizeFallsBackToN", "", "<< /N 3 /Alternate /DeviceCMYK >>", gTrue,
+     colorModeRGB, 3},
+    {"AlternateName", "", "<< /N 1 /Alternate /DeviceGray >>", gTrue, colorModeGray, 1},
+    {"AlternateCalRGB", "", "<< /N 3 /Alternate [/CalRGB << >>] >>", gTrue, colorModeRGB, 3},
+    {"AlternateWithoutN", "", "<< /Alternate /DeviceCMYK >>", gTrue, colorModeCMYK, 4},
+    {"UnusableAlternateFallsBackToN", "", "<< /N 3 /Alternate [/Lab << >>] >>", gTrue,
+     colorModeRGB, 3},
+    {"BadN", "", "<< /N 2 >>", gFalse, colorModeGray, 1},
+    {"NoN", "", "<< >>", gFalse, colorModeGray, 1},
+    {"IndexedBase", "/Indexed", "<< /N 3 >>", gTrue, colorModeRGB, 3},
+    {"SeparationAlternate", "/Separation /Spot", "<< /N 4 >>", gTrue, colorModeCMYK, 4},
+};
+
+class GfxColorSpaceICCTest : public testing::TestWithParam<ICCCase> {};
+
+// The profile data is never read: it is not even a profile here.
+TEST_P(GfxColorSpaceICCTest, ReadsAlternate) {
+  const ICCCase &c = GetParam();
+  Object icc, profile, obj;
+  parseObj("[/ICCBased]", &icc);
+  icc.arrayAdd(makeStream(c.profile, "not a profile", &profile));
+  std::string before = c.before;
+  if (before.empty()) {
+    icc.copy(&obj);
+  } else {
+    parseObj("[" + before + "]", &obj);
+    obj.arrayAdd(icc.copy(&profile));
+    if (before == "/Indexed") {
+      obj.arrayAdd(parseObj("1", &profile));
+      obj.arrayAdd(parseObj("<ff0000 0000ff>", &profile));
+    }
+  }
+  ErrorCapture errors;  // a Separation without a function reports it
+  GfxColorSpace cs(&obj);
+  EXPECT_EQ(cs.isOk(), c.ok);
+  if (c.ok) {
+    EXPECT_EQ(cs.getMode(), c.mode);
+    EXPECT_EQ(cs.getNumColorComps(), c.numComps);
+  }
+  obj.free();
+  icc.free();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GfxColorSpaceICCTest, testing::ValuesIn(iccCases),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+TEST(GfxColorSpace, IndexedOverICCLooksUpRGB) {
+  Object obj, profile;
+  parseObj("[/Indexed]", &obj);
+  Object icc;
+  parseObj("[/ICCBased]", &icc);
+  icc.arrayAdd(makeStream("<< /N 3 >>", "", &profile));
+  obj.arrayAdd(&icc);
+  obj.arrayAdd(parseObj("1", &profile));
+  obj.arrayAdd(parseObj("<ff0000 0000ff>", &profile));
+  GfxColorSpace cs(&obj);
+  ASSERT_TRUE(cs.isOk());
+  double x[4] = {1, 0, 0, 0};
+  GfxColor c;
+  cs.getColor(x, &c);
+  EXPECT_EQ(c.getR(), 0);
+  EXPECT_EQ(c.getB(), 1);
+  obj.free();
+}

@@ -1,9 +1,9 @@
-// Image colour maps (GfxImageColorMap, declared in GfxState.h).
+// Image colour maps (GfxImageColorMap).
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "GfxState.h"
+#include "GfxColorSpace.h"
 #include "support/PdfObjects.h"
 #include "support/ErrorCapture.h"
 
@@ -55,6 +55,20 @@ static const PixelCase pixelCases[] = {
     {"Indexed8", 8, "", "[/Indexed /DeviceRGB 1 <ff0000 0000ff>]", {1}, 0, 0, 1},
     // Decode values are not applied to indices.
     {"IndexedDecodeIgnored", 8, "[0 255]", "[/Indexed /DeviceRGB 1 <ff0000 0000ff>]", {0}, 1, 0, 0},
+    // A Decode array maps samples to indices.
+    {"IndexedDecodeInverts", 1, "[1 0]", "[/Indexed /DeviceRGB 1 <ff0000 0000ff>]", {0}, 0, 0, 1},
+    {"IndexedDecodeScales", 2, "[0 1]", "[/Indexed /DeviceRGB 1 <ff0000 0000ff>]", {2}, 0, 0, 1},
+    // Tint transforms of every function type.
+    {"BlackOverGrayExponential", 8, "",
+     "[/Separation /Black /DeviceGray << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>]",
+     {255}, 0, 0, 0},
+    {"BlackOverGrayExponentialNoInk", 8, "",
+     "[/Separation /Black /DeviceGray << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>]",
+     {0}, 1, 1, 1},
+    {"SeparationOverICCRGB", 8, "",
+     "[/Separation /Red [/ICCBased << /N 3 >>] << /FunctionType 2 /Domain [0 1] "
+     "/C0 [1 1 1] /C1 [1 0 0] /N 1 >>]",
+     {255}, 1, 0, 0},
     {"IndexedPixelAboveHighUsesLast", 8, "", "[/Indexed /DeviceRGB 1 <ff0000 0000ff>]", {200},
      0, 0, 1},
     {"IndexedOverCMYK", 2, "", "[/Indexed /DeviceCMYK 1 <00000000 000000ff>]", {1}, 0, 0, 0},
@@ -148,14 +162,19 @@ TEST(GfxImageColorMap, DecodeAccessors) {
   delete map;
 }
 
-TEST(GfxImageColorMap, SixteenBitTableCoversEverySample) {
+// 16-bit samples reach the map as their high byte.
+TEST(GfxImageColorMap, SixteenBitSamplesMapByHighByte) {
   GfxImageColorMap *map = makeMap(16, "", "/DeviceGray");
   ASSERT_TRUE(map->isOk());
-  EXPECT_EQ(map->getMaxPixel(), 65535);
+  EXPECT_EQ(map->getBits(), 16);
+  EXPECT_EQ(map->getMaxPixel(), 255);
   Guchar pixel[1] = {255};
   GfxColor c;
   map->getColor(pixel, &c);
-  EXPECT_NEAR(c.getR(), 255 / 65535.0, 1e-12);
+  EXPECT_NEAR(c.getR(), 1, 1e-12);
+  pixel[0] = 51;
+  map->getColor(pixel, &c);
+  EXPECT_NEAR(c.getR(), 0.2, 1e-12);
   delete map;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <ostream>
@@ -15,6 +16,7 @@
 #include "Error.h"
 #include "GString.h"
 #include "Gfx.h"
+#include "GfxFont.h"
 #include "GfxState.h"
 #include "Lexer.h"
 #include "Object.h"
@@ -764,8 +766,13 @@ const XObjectCase xobjectCases[] = {
      "/Subtype /Image /Width 8 /Height 1 /ImageMask true /BitsPerComponent 1 /Decode []",
      {"drawImageMask 8 1 invert=0 inline=0 ctm=[1 0 0 -1 0 792]", "dump"},
      {}},
+    // A mask's samples are 1 bit whether it says so or not.
     {"MaskWithoutBits",
      "/Subtype /Image /Width 8 /Height 1 /ImageMask true",
+     {"drawImageMask 8 1 invert=0 inline=0 ctm=[1 0 0 -1 0 792]", "dump"},
+     {}},
+    {"MaskBitsNotInteger",
+     "/Subtype /Image /Width 8 /Height 1 /ImageMask true /BitsPerComponent 1.0",
      {"dump"},
      {"Bad image parameters"}},
     {"MaskBitsTwo",
@@ -969,6 +976,74 @@ TEST(GfxForm, FormFontHidesPageFont) {
     }
   }
   EXPECT_EQ(chars, (Lines{"drawChar 0 0 10 0 65", "drawChar 0 0 5 0 65"}));
+}
+
+// Records each character as its advance and glyph name, so that both the
+// widths and the encoding of the font in use show.
+class GlyphRecorder : public RecordingOutputDev {
+public:
+  void drawChar(GfxState *state, double, double, double dx, double, Guchar c) override {
+    const char *name = state->getFont() ? state->getFont()->getCharName(c) : nullptr;
+    char buf[64];
+    snprintf(buf, sizeof(buf), "%g %s", dx, name ? name : "-");
+    glyphs.push_back(buf);
+  }
+  Lines glyphs;
+};
+
+// A font written directly under the tag F: "A" is named name and is width
+// thousandths wide.
+std::string directFont(const std::string &name, int width, const std::string &extra = "") {
+  return "/F << /Subtype /Type1 /BaseFont /X" + name + " /FirstChar 65 /LastChar 65 /Widths [" +
+         std::to_string(width) + "] /Encoding << /Differences [65 /" + name + extra + "] >> >>";
+}
+
+TEST(GfxFont, DirectFontsOfTwoPagesUnderOneTagKeepTheirOwn) {
+  ErrorCapture errs;
+  PdfBuilder b;
+  b.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.addObject(2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>");
+  b.addObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << " +
+                     directFont("alpha", 500) + " >> >> /Contents 4 0 R >>");
+  b.addStream(4, "", "BT /F 10 Tf (A) Tj ET");
+  b.addObject(5, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << " +
+                     directFont("beta", 900) + " >> >> /Contents 4 0 R >>");
+  TempFile file(b.build());
+  xref = nullptr;
+  PDFDoc doc(new GString(file.c_str()));
+  ASSERT_TRUE(doc.isOk());
+  GlyphRecorder dev;
+  doc.displayPages(&dev, 1, 2, 72, 0);
+  EXPECT_EQ(dev.glyphs, (Lines{"5 alpha", "9 beta"}));
+  EXPECT_EQ(errs.messages(), Lines{});
+}
+
+// Forms whose resources write their fonts directly, under one tag: each
+// form draws with its own font, a form drawn again with the fonts built the
+// first time (the message of its font comes once), and two forms that share
+// their resources by reference share the fonts.
+TEST(GfxForm, DirectFontsOfFormsUnderOneTag) {
+  ErrorCapture errs;
+  GlyphRecorder dev;
+  DocSetup doc;
+  doc.content = "/A Do /B Do /A Do /C Do /D Do BT /TF 10 Tf (A) Tj ET";
+  doc.resources = "/XObject << /A 10 0 R /B 11 0 R /C 12 0 R /D 13 0 R >>";
+  doc.more = [](PdfBuilder &b) {
+    addForm(b, 10, "/FormType 1 /BBox [0 0 1 1] /Resources << /Font << " +
+                       directFont("alpha", 500, " (x)") + " >> >>",
+            "BT /F 10 Tf (A) Tj ET");
+    addForm(b, 11, "/FormType 1 /BBox [0 0 1 1] /Resources << /Font << " +
+                       directFont("beta", 900) + " >> >>",
+            "BT /F 10 Tf (A) Tj ET");
+    addForm(b, 12, "/FormType 1 /BBox [0 0 1 1] /Resources 14 0 R", "BT /F 10 Tf (A) Tj ET");
+    addForm(b, 13, "/FormType 1 /BBox [0 0 1 1] /Resources 14 0 R", "BT /F 10 Tf (A) Tj ET");
+    b.addObject(14, "<< /Font << " + directFont("gamma", 300, " (y)") + " >> >>");
+  };
+  runDoc(doc, &dev);
+  EXPECT_EQ(dev.glyphs,
+            (Lines{"5 alpha", "9 beta", "5 alpha", "3 gamma", "3 gamma", "5 A"}));
+  EXPECT_EQ(errs.messages(), (Lines{"Wrong type in font encoding resource differences (string)",
+                                    "Wrong type in font encoding resource differences (string)"}));
 }
 
 TEST(GfxForm, UnbalancedSaveInsideFormStaysOpen) {

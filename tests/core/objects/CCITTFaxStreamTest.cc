@@ -127,6 +127,7 @@ struct FixtureCase {
   const char *bin;
   const char *pbm;
   int k;
+  bool byteAlign = false;
 };
 
 const FixtureCase fixtureCases[] = {
@@ -140,6 +141,12 @@ const FixtureCase fixtureCases[] = {
     {"OddWidthG3OneDim", "odd-g3.bin", "odd.pbm", 0},
     {"OddWidthG3TwoDim", "odd-g3-2d.bin", "odd.pbm", 1},
     {"OddWidthG4", "odd-g4.bin", "odd.pbm", -1},
+    // EncodedByteAlign with fill bits before each EOL, so that EOLs end on
+    // byte boundaries.
+    {"PageG3OneDimFill", "page-g3-fill.bin", "page.pbm", 0, true},
+    {"PageG3TwoDimFill", "page-g3-2d-fill.bin", "page.pbm", 4, true},
+    {"OddWidthG3OneDimFill", "odd-g3-fill.bin", "odd.pbm", 0, true},
+    {"OddWidthG3TwoDimFill", "odd-g3-2d-fill.bin", "odd.pbm", 1, true},
 };
 
 class CCITTFaxFixture : public testing::TestWithParam<FixtureCase> {};
@@ -152,6 +159,7 @@ TEST_P(CCITTFaxFixture, DecodesToSourceBitmapEitherPolarity) {
   for (bool blackIs1 : {false, true}) {
     Params p;
     p.k = c.k;
+    p.byteAlign = c.byteAlign;
     p.columns = bm.width;
     p.blackIs1 = blackIs1;
     EXPECT_EQ(decode(data, p), expected(bm, blackIs1)) << "BlackIs1 " << blackIs1;
@@ -169,6 +177,7 @@ TEST_P(CCITTFaxFixture, EndOfBlockFalseStopsAfterRows) {
   for (int rows : {bm.height, 5}) {
     Params p;
     p.k = c.k;
+    p.byteAlign = c.byteAlign;
     p.columns = bm.width;
     p.rows = rows;
     p.endOfBlock = false;

@@ -51,6 +51,8 @@ struct Encoding {
   int restartInterval = 0;  // in MCUs
   bool progressive = false;
   bool optimize = false;
+  bool forceBaseline = true;   // false: 16-bit quantisation tables may make it SOF1
+  bool scanPerComponent = false;  // sequential, one scan for each component
 };
 
 std::string encodeJpeg(const std::string &pixels, int w, int hgt, const Encoding &e) {
@@ -67,7 +69,7 @@ std::string encodeJpeg(const std::string &pixels, int w, int hgt, const Encoding
   cinfo.input_components = e.in == JCS_GRAYSCALE ? 1 : e.in == JCS_CMYK ? 4 : 3;
   jpeg_set_defaults(&cinfo);
   jpeg_set_colorspace(&cinfo, e.stored);
-  jpeg_set_quality(&cinfo, e.quality, TRUE);
+  jpeg_set_quality(&cinfo, e.quality, e.forceBaseline ? TRUE : FALSE);
   for (int c = 0; c < cinfo.num_components; ++c) {
     cinfo.comp_info[c].h_samp_factor = e.h[c];
     cinfo.comp_info[c].v_samp_factor = e.v[c];
@@ -79,6 +81,19 @@ std::string encodeJpeg(const std::string &pixels, int w, int hgt, const Encoding
   cinfo.optimize_coding = e.optimize;
   if (e.progressive) {
     jpeg_simple_progression(&cinfo);
+  }
+  jpeg_scan_info scans[4];
+  if (e.scanPerComponent) {
+    for (int c = 0; c < cinfo.num_components; ++c) {
+      scans[c].comps_in_scan = 1;
+      scans[c].component_index[0] = c;
+      scans[c].Ss = 0;
+      scans[c].Se = 63;
+      scans[c].Ah = 0;
+      scans[c].Al = 0;
+    }
+    cinfo.scan_info = scans;
+    cinfo.num_scans = cinfo.num_components;
   }
   jpeg_start_compress(&cinfo, TRUE);
   int stride = w * cinfo.input_components;
@@ -186,6 +201,21 @@ Encoding optimized(Encoding e) {
   return e;
 }
 
+Encoding progressive(Encoding e) {
+  e.progressive = true;
+  return e;
+}
+
+Encoding scanPerComponent(Encoding e) {
+  e.scanPerComponent = true;
+  return e;
+}
+
+Encoding extended(Encoding e) {
+  e.forceBaseline = false;
+  return e;
+}
+
 const OracleCase oracleCases[] = {
     {"YCbCr444Q75", 64, 48, enc(75, 1, 1), JCS_RGB},
     {"YCbCr444Q95", 40, 24, enc(95, 1, 1), JCS_RGB},
@@ -211,6 +241,24 @@ const OracleCase oracleCases[] = {
     {"RestartEvery3MCUs", 64, 40, withRestarts(enc(75, 1, 1), 3), JCS_RGB},
     {"RestartGreyEvery10", 80, 24, withRestarts(enc(50, 1, 1, JCS_GRAYSCALE, JCS_GRAYSCALE), 10),
      JCS_GRAYSCALE},
+    // Progressive: DC first and refinement (interleaved), AC bands first
+    // and refinement (one component each), end-of-band runs.
+    {"ProgressiveYCbCr420", 64, 48, progressive(enc(75, 2, 2)), JCS_RGB},
+    {"ProgressiveYCbCr444Q95", 40, 24, progressive(enc(95, 1, 1)), JCS_RGB},
+    {"ProgressiveYCbCr422OddSize", 45, 21, progressive(enc(80, 2, 1)), JCS_RGB},
+    {"ProgressiveQ100", 24, 16, progressive(enc(100, 1, 1)), JCS_RGB},
+    {"ProgressiveQ10", 48, 32, progressive(enc(10, 2, 2)), JCS_RGB},
+    {"ProgressiveGrey", 40, 24, progressive(enc(75, 1, 1, JCS_GRAYSCALE, JCS_GRAYSCALE)),
+     JCS_GRAYSCALE},
+    {"ProgressiveCMYK", 32, 24, progressive(enc(75, 1, 1, JCS_CMYK, JCS_CMYK)), JCS_CMYK},
+    {"ProgressiveRestartEvery2", 64, 40, progressive(withRestarts(enc(75, 2, 2), 2)), JCS_RGB},
+    // Sequential, one scan per component (each scan's own block layout).
+    {"ScanPerComponent420", 64, 48, scanPerComponent(enc(75, 2, 2)), JCS_RGB},
+    {"ScanPerComponent420OddSize", 37, 29, scanPerComponent(enc(80, 2, 2)), JCS_RGB},
+    {"ScanPerComponentRestarts", 48, 32, scanPerComponent(withRestarts(enc(75, 2, 1), 3)),
+     JCS_RGB},
+    // Extended sequential (SOF1) with 16-bit quantisation tables.
+    {"ExtendedSequentialQ3", 40, 24, extended(enc(3, 2, 2)), JCS_RGB},
 };
 
 class DCTStreamOracle : public testing::TestWithParam<OracleCase> {};
@@ -404,8 +452,8 @@ void scanWithoutComponents(JpegParts *p) {
 const HeaderCase headerCases[] = {
     {"CutBeforeScan", cutBeforeScan, "Bad DCT header"},
     {"CutInHuffmanTable", cutInHuffmanTable, "Bad DCT header"},
-    {"Progressive", progressive, "Unknown DCT marker <c2>"},
-    {"ExtendedSequential", extended, "Unknown DCT marker <c1>"},
+    // A progressive frame whose scan is sequential.
+    {"ProgressiveWithSequentialScan", progressive, "Bad DCT scan info block"},
     {"Lossless", lossless, "Unknown DCT marker <c3>"},
     {"ArithmeticCoding", arithmetic, "Unknown DCT marker <c9>"},
     {"ArithmeticConditioning", dacSegment, "Unknown DCT marker <cc>"},
@@ -449,13 +497,29 @@ TEST_P(DCTStreamHeader, DamageEmptiesStreamWithOneMessage) {
 INSTANTIATE_TEST_SUITE_P(Table, DCTStreamHeader, testing::ValuesIn(headerCases),
                          [](const auto &i) { return std::string(i.param.name); });
 
-TEST(DCTStream, ProgressiveFromLibjpegIsRefused) {
-  Encoding e = enc(75, 2, 2);
-  e.progressive = true;
-  std::string jpeg = encodeJpeg(testPicture(picW, picH, 3, 5), picW, picH, e);
+// The same coefficients give the same samples whether they come in one
+// scan or in several.
+TEST(DCTStream, ScanPerComponentGivesTheSamplesOfOneScan) {
+  std::string pixels = testPicture(picW, picH, 3, 5);
+  std::string one = decodeDCT(encodeJpeg(pixels, picW, picH, enc(75, 2, 2)));
+  std::string several = decodeDCT(encodeJpeg(pixels, picW, picH, scanPerComponent(enc(75, 2, 2))));
+  ASSERT_FALSE(one.empty());
+  EXPECT_EQ(one, several);
+}
+
+// The extended sequential marker on baseline data changes nothing.
+TEST(DCTStream, ExtendedFrameDecodesAsBaseline) {
+  JpegParts p = split(smallJpeg());
+  std::string baseline = decodeDCT(join(p));
+  extended(&p);
   ErrorCapture cap;
-  EXPECT_EQ(decodeDCT(jpeg), "");
-  EXPECT_EQ(messageTexts(cap), std::vector<std::string>{"Unknown DCT marker <c2>"});
+  EXPECT_EQ(decodeDCT(join(p)), baseline);
+  EXPECT_EQ(cap.text(), "");
+}
+
+TEST(DCTStream, ExtendedSequentialIsSOF1) {
+  std::string jpeg = encodeJpeg(testPicture(picW, picH, 3, 5), picW, picH, extended(enc(3, 1, 1)));
+  ASSERT_NE(jpeg.find("\xff\xc1"), std::string::npos);
 }
 
 TEST(DCTStream, HeaderMessagesCarryTheSourcePosition) {
@@ -797,9 +861,12 @@ namespace {
 // delivers more than the frame holds, and ends with at most one message
 // about the data.
 TEST(DCTStream, RandomDamageStaysBounded) {
-  std::vector<std::string> bases = {smallJpeg(), smallJpeg(1), smallGreyJpeg(),
-                                    encodeJpeg(testPicture(24, 16, 4, 3), 24, 16,
-                                               enc(75, 2, 1, JCS_CMYK, JCS_YCCK))};
+  std::vector<std::string> bases = {
+      smallJpeg(), smallJpeg(1), smallGreyJpeg(),
+      encodeJpeg(testPicture(24, 16, 4, 3), 24, 16, enc(75, 2, 1, JCS_CMYK, JCS_YCCK)),
+      encodeJpeg(testPicture(24, 16, 3, 4), 24, 16, progressive(enc(75, 2, 2))),
+      encodeJpeg(testPicture(24, 16, 3, 6), 24, 16,
+                 scanPerComponent(withRestarts(enc(75, 2, 1), 2)))};
   std::mt19937 rng(11);
   ErrorCapture cap;
   for (int iter = 0; iter < 1200; ++iter) {
@@ -829,6 +896,34 @@ TEST(DCTStream, RandomDamageStaysBounded) {
     std::string out = decodeAll(&str, true, 1 << 24);
     EXPECT_LT(out.size(), (size_t)1 << 24) << iter;
   }
+}
+
+// The coefficients of a progressive image are kept whole: a frame that
+// would need more than 512 MiB of them is refused before anything is
+// allocated.
+TEST(DCTStream, ProgressiveFrameTooLargeIsRefused) {
+  JpegParts p = split(encodeJpeg(testPicture(16, 16, 3, 2), 16, 16, progressive(enc(75, 1, 1))));
+  std::string &sof = p.find(0xc2)->body;
+  sof.replace(1, 4, "\xff\xff\xff\xff");
+  ErrorCapture cap;
+  EXPECT_EQ(decodeDCT(join(p)), "");
+  EXPECT_EQ(messageTexts(cap), std::vector<std::string>{
+                                   "DCT image too large to decode (25769803776 bytes of "
+                                   "coefficients)"});
+}
+
+// A progressive image cut short keeps every scan read so far: the samples
+// are all there, and the missing end is reported.
+TEST(DCTStream, ProgressiveCutAfterFirstScansDeliversAllSamples) {
+  std::string jpeg = encodeJpeg(testPicture(32, 16, 3, 8), 32, 16, progressive(enc(75, 2, 2)));
+  size_t third = jpeg.find("\xff\xda");
+  third = jpeg.find("\xff\xda", third + 2);
+  third = jpeg.find("\xff\xda", third + 2);
+  ASSERT_NE(third, std::string::npos);
+  ErrorCapture cap;
+  std::string out = decodeDCT(jpeg.substr(0, third));
+  EXPECT_EQ(out.size(), (size_t)32 * 16 * 3);
+  EXPECT_EQ(messageTexts(cap), std::vector<std::string>{"Bad DCT trailer"});
 }
 
 // Sampling factors whose blocks do not tile the MCU (4, 3 and 1 across):

@@ -217,9 +217,8 @@ INSTANTIATE_TEST_SUITE_P(XRef, XRefOpen, testing::ValuesIn(openCases),
 
 static const char *encryptLines[] = {
     "Error: PDF file is encrypted and cannot be displayed",
-    "Error: * Decryption support is currently not included in vellix",
-    "Error: * due to legal restrictions: the U.S.A. still has bogus",
-    "Error: * export controls on cryptography software.",
+    "Error: * its encryption dictionary is damaged: no /R",
+    "Error: * its encryption dictionary is damaged: not a dictionary",
 };
 
 struct RefuseCase {
@@ -231,13 +230,13 @@ struct RefuseCase {
 static const RefuseCase refuseCases[] = {
     {"EncryptDictionary",
      [](PdfBuilder &b) { b.setTrailerExtra("/Encrypt << /Filter /Standard >>"); },
-     {encryptLines[0], encryptLines[1], encryptLines[2], encryptLines[3]}},
+     {encryptLines[0], encryptLines[1]}},
     {"EncryptReferenceToDictionary",
      [](PdfBuilder &b) { b.addObject(6, "<< /Filter /Standard >>").setTrailerExtra("/Encrypt 6 0 R"); },
-     {encryptLines[0], encryptLines[1], encryptLines[2], encryptLines[3]}},
+     {encryptLines[0], encryptLines[1]}},
     {"EncryptInRebuiltFile",
      [](PdfBuilder &b) { b.setTrailerExtra("/Encrypt 1").setStartxref(0); },
-     {damagedMsg, encryptLines[0], encryptLines[1], encryptLines[2], encryptLines[3]}},
+     {damagedMsg, encryptLines[0], encryptLines[2]}},
     {"NoTrailer", [](PdfBuilder &b) { b.omitTrailer(); },
      {damagedMsg, "Error: Couldn't find trailer dictionary"}},
     {"TrailerWithoutRoot", [](PdfBuilder &b) { b.setRoot(0); },

@@ -9,6 +9,9 @@ For each bitmap NAME.pbm it writes
   NAME-g3.bin     tiffcp -c g3      (one-dimensional, an EOL before each row, RTC)
   NAME-g3-2d.bin  tiffcp -c g3:2d   (mixed one- and two-dimensional rows, tag bits)
   NAME-g4.bin     tiffcp -c g4      (Group 4, EOFB)
+and for page.pbm and odd.pbm also
+  NAME-g3-fill.bin     tiffcp -c g3:1d:fill  (fill bits before each EOL: EOLs end on bytes)
+  NAME-g3-2d-fill.bin  tiffcp -c g3:2d:fill
 and for page.pbm also
   page-fax2tiff-g3-2d.bin  fax2tiff reading page-g3.bin, writing 2-D Group 3 without fill
 The tools are needed only to remake the fixtures, never by the tests.
@@ -148,7 +151,10 @@ def main():
                 f.write(pbm)
             src = os.path.join(tmp, name + '.tif')
             write_tiff(src, w, h, rows)
-            for suffix, comp in (('g3', 'g3:1d'), ('g3-2d', 'g3:2d'), ('g4', 'g4')):
+            comps = [('g3', 'g3:1d'), ('g3-2d', 'g3:2d'), ('g4', 'g4')]
+            if name in ('page', 'odd'):
+                comps += [('g3-fill', 'g3:1d:fill'), ('g3-2d-fill', 'g3:2d:fill')]
+            for suffix, comp in comps:
                 out = os.path.join(tmp, '%s-%s.tif' % (name, suffix))
                 run(['tiffcp', '-c', comp, '-r', str(h), src, out])
                 with open(os.path.join(HERE, '%s-%s.bin' % (name, suffix)), 'wb') as f:

@@ -18,7 +18,8 @@ FONTDIR holds the URW base-35 Type 1 fonts (default: Debian's
                   Latin-1 accented words and page footers.
 
 The expected text of each (NAME.txt) is what scrivlet writes for it, checked
-by eye to read as the document's text in reading order.
+by eye to read as the document's text in reading order; rl-columns-reading.txt
+is what it writes for rl-columns.pdf with "textLayout reading".
 """
 
 import os

@@ -1,0 +1,751 @@
+// TextPage: the page layout of the text device. Gathers the runs of a page
+// in reading order (or content-stream order), merges the runs of each line
+// and writes the page as lines of text; the reading layout writes its
+// blocks column by column (TextBlocks).
+#include "TextPage.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "Error.h"
+#include "TextBlocks.h"
+#include "TextConversion.h"
+#include "TextUnicode.h"
+#include "gconvert.h"
+#include "gmem.h"
+
+//------------------------------------------------------------------------
+// TextPage
+//------------------------------------------------------------------------
+
+TextPage::TextPage(GBool useASCII7A, GBool rawOrderA)
+    : TextPage(useASCII7A ? textEncodingASCII7 : textEncodingLatin1, rawOrderA) {}
+
+TextPage::TextPage(TextEncoding enc, GBool rawOrderA, TextLayout layout) {
+  useASCII7 = enc == textEncodingASCII7;
+  useUTF8 = enc == textEncodingUTF8;
+  rawOrder = rawOrderA;
+  // Content-stream order has no layout to read blocks from.
+  readingOrder = layout == textLayoutReading && !rawOrder;
+  current = nullptr;
+  firstYX = firstXY = nullptr;
+  insertAfter = insertBefore = nullptr;
+  lastYX = nullptr;
+  searchSteps = 0;
+  numRuns = 0;
+  freeRuns = nullptr;
+  numFreeRuns = 0;
+  convCache = new FontConversions[convCacheSize];
+  resetConversions();
+}
+
+TextPage::~TextPage() {
+  clear();
+  while (freeRuns) {
+    TextString *s = freeRuns;
+    freeRuns = s->nextYX;
+    delete s;
+  }
+  delete[] convCache;
+}
+
+void TextPage::resetConversions() {
+  for (int i = 0; i < convCacheSize; ++i) {
+    convCache[i].fontSerial = -1;
+  }
+  conv = nullptr;
+}
+
+// Runs are kept for later pages: at most 4096 of them, and none whose text
+// has grown past 4096 bytes, so the kept memory stays small.
+#define maxFreeRuns 4096
+#define maxFreeRunBytes 4096
+
+TextString *TextPage::newRun(GfxState *state, GBool hexNames) {
+  if (!freeRuns) {
+    return new TextString(state, hexNames);
+  }
+  TextString *s = freeRuns;
+  freeRuns = s->nextYX;
+  --numFreeRuns;
+  s->init(state, hexNames);
+  return s;
+}
+
+void TextPage::freeRun(TextString *s) {
+  if (numFreeRuns >= maxFreeRuns || s->text->getCapacity() > maxFreeRunBytes + 1 ||
+      s->charRightSize > maxFreeRunBytes) {
+    delete s;
+    return;
+  }
+  s->nextYX = freeRuns;
+  freeRuns = s;
+  ++numFreeRuns;
+}
+
+void TextPage::beginString(GfxState *state, GString * /*s*/, GBool hexNames) {
+  // A run still open is finished first, because its characters
+  // would otherwise be lost.
+  endString();
+  current = newRun(state, hexNames);
+}
+
+void TextPage::prepareChar(GfxState *state, double x, double y, double dx,
+                           double dy, double *x1, double *y1, double *w,
+                           double *h) {
+  double *ctm = state->getCTM();
+  double *tm = state->getTextMat();
+  *x1 = ctm[0] * x + ctm[2] * y + ctm[4];
+  *y1 = ctm[1] * x + ctm[3] * y + ctm[5];
+  double cs = state->getCharSpace();
+  double dx2 = dx - cs * tm[0];
+  double dy2 = dy - cs * tm[1];
+  *w = ctm[0] * dx2 + ctm[2] * dy2;
+  *h = ctm[1] * dx2 + ctm[3] * dy2;
+  if (!current) {
+    // A character outside beginString/endString starts a run of its
+    // own, because there is nothing else to add it to.
+    current = newRun(state, gFalse);
+    return;
+  }
+  int n = current->text->getLength();
+  if ((n > 0 &&
+       *x1 - current->charRight[n - 1] > 0.1 * (current->bottom - current->top)) ||
+      n > maxRunBytes - maxCharBytes) {
+    GBool hexNames = current->hexNames;
+    endString();
+    beginString(state, nullptr, hexNames);
+  }
+}
+
+void TextPage::addChar(GfxState *state, double x, double y, double dx,
+                       double dy, Guchar c) {
+  double x1, y1, w, h;
+  prepareChar(state, x, y, dx, dy, &x1, &y1, &w, &h);
+  if (fabs(h) > fabs(w)) {
+    current->vertical = gTrue;
+  }
+  // The same as current->addChar, with each code of a font converted once.
+  GfxFont *font = state->getFont();
+  long long fontSerial = font ? font->getSerial() : 0;
+  if (!conv || conv->fontSerial != fontSerial || conv->hexNames != current->hexNames) {
+    // Fonts with one serial have the same glyph names, so what was worked
+    // out for a serial holds for the whole run of the program.
+    conv = &convCache[(fontSerial * 2 + (current->hexNames ? 1 : 0)) & (convCacheSize - 1)];
+    if (conv->fontSerial != fontSerial || conv->hexNames != current->hexNames) {
+      conv->fontSerial = fontSerial;
+      conv->hexNames = current->hexNames;
+      memset(conv->len, 0, sizeof(conv->len));
+    }
+  }
+  if (!conv->len[c]) {
+    const char *name = font ? font->getCharName(c) : nullptr;
+    if (useUTF8) {
+      conv->len[c] = (Guchar)convertChar8UTF8(font, c, name, conv->hexNames, conv->bytes[c]);
+    } else {
+      conv->len[c] =
+          (Guchar)convertChar8Output(font, c, name, conv->hexNames, useASCII7, conv->bytes[c]);
+    }
+  }
+  current->addBytes(x1, w, conv->bytes[c], conv->len[c], useUTF8);
+}
+
+void TextPage::addChar16(GfxState *state, double x, double y, double dx,
+                         double dy, int c, GfxFontCharSet16 charSet, long long code) {
+  double x1, y1, w, h;
+  prepareChar(state, x, y, dx, dy, &x1, &y1, &w, &h);
+  if (fabs(h) > fabs(w)) {
+    current->vertical = gTrue;
+  }
+  current->addChar16(state, x1, y1, w, h, c, charSet,
+                     useUTF8     ? textEncodingUTF8
+                     : useASCII7 ? textEncodingASCII7
+                                 : textEncodingLatin1,
+                     code);
+}
+
+GBool TextPage::goesBefore(const TextString *s, const TextString *p) {
+  double h = s->bottom - s->top;
+  double yMid = s->top + 0.5 * h;
+  double y80 = s->top + 0.8 * h;
+  return yMid < p->top || (y80 < p->bottom && p->left > s->right);
+}
+
+// The most runs a page compares a new run with while searching the reading
+// order for its place: 2^26 comparisons (a fraction of a second), summed over
+// the page. Placing runs that arrive out of order costs a walk from the head
+// of the list each, which grows with the square of their number; once the
+// page has spent its budget (reported once), later runs that the cursors do
+// not place are appended in content-stream order, so that every run is kept.
+#define maxSearchSteps (1 << 26)
+
+// The most runs one page keeps: 2^21 (about 700 MB of runs). Valid pages hold
+// far fewer; a content stream that shows millions of strings (a decompression
+// bomb) would otherwise hold all of them until the page ends. The runs beyond
+// are dropped, reported once.
+#define maxPageRuns (1 << 21)
+
+void TextPage::endString() {
+  TextString *s = current;
+  if (!s) {
+    return;
+  }
+  current = nullptr;
+  if (s->text->getLength() == 0) {
+    freeRun(s);
+    return;
+  }
+  if (numRuns >= maxPageRuns) {
+    if (numRuns == maxPageRuns) {
+      error(-1, "Too many text runs on the page; the rest are dropped");
+      ++numRuns;
+    }
+    freeRun(s);
+    return;
+  }
+  ++numRuns;
+  TextString *prev, *next;
+  if (rawOrder) {
+    prev = insertAfter;
+    next = nullptr;
+  } else if ((!insertAfter || !goesBefore(s, insertAfter)) &&
+             (!insertBefore || goesBefore(s, insertBefore))) {
+    prev = insertAfter;
+    next = insertBefore;
+  } else if (searchSteps >= maxSearchSteps) {
+    prev = lastYX;
+    next = nullptr;
+    insertBefore = nullptr;
+  } else {
+    prev = nullptr;
+    for (next = firstYX; next && !goesBefore(s, next); next = next->nextYX) {
+      prev = next;
+      ++searchSteps;
+    }
+    if (searchSteps >= maxSearchSteps) {
+      error(-1, "Too many text runs out of order on the page; "
+                "later ones are kept in content stream order");
+    }
+    insertBefore = next;
+  }
+  insertAfter = s;
+  if (prev) {
+    prev->nextYX = s;
+  } else {
+    firstYX = s;
+  }
+  s->nextYX = next;
+  if (!next) {
+    lastYX = s;
+  }
+}
+
+// Whether the reading layout reads run s into blocks: text that runs left to
+// right across the page, in a finite box.
+static inline GBool isReadable(const TextString *s) {
+  return !s->isVertical() && s->getLeft() <= s->getRight() && s->getTop() <= s->getBottom() &&
+         std::isfinite(s->getLeft()) && std::isfinite(s->getRight()) &&
+         std::isfinite(s->getTop()) && std::isfinite(s->getBottom());
+}
+
+void TextPage::coalesce() {
+  // The reading layout keeps runs apart at gaps of half a line height or
+  // more, which may be gutters between columns; the runs of each of its
+  // blocks are merged again as below with the full limit. Runs that it does
+  // not read into blocks are merged with the full limit at once.
+  coalesceList(firstYX, readingOrder ? 0.5 : 1);
+}
+
+void TextPage::coalesceList(TextString *head, double maxSpace) {
+  TextString *s1 = head;
+  while (s1 && s1->nextYX) {
+    TextString *s2 = s1->nextYX;
+    double space = s2->left - s1->right;
+    double h = s1->bottom - s1->top;
+    GBool sameLine;
+    if (rawOrder) {
+      sameLine = (s1->top <= s2->top && s2->top <= s1->bottom) ||
+                 (s1->top <= s2->bottom && s2->bottom <= s1->bottom);
+    } else {
+      sameLine = s1->bottom > s2->top;
+    }
+    int n1 = s1->text->getLength();
+    GBool addSpace = space > 0.1 * h;
+    double limit = maxSpace == 1 || (isReadable(s1) && isReadable(s2)) ? maxSpace : 1;
+    if (!(sameLine && -0.5 * h < space && space < limit * h) ||
+        n1 + addSpace + s2->text->getLength() > maxRunBytes) {
+      s1 = s2;
+      continue;
+    }
+    if (addSpace) {
+      s1->text->append(' ');
+    }
+    s1->text->append(s2->text);
+    int n = s1->text->getLength();
+    s1->reserveCharRight(n);
+    if (addSpace) {
+      s1->charRight[n1++] = s2->left;
+    }
+    memcpy(s1->charRight + n1, s2->charRight,
+           s2->text->getLength() * sizeof(double));
+    if (s2->right > s1->right) {
+      s1->right = s2->right;
+    }
+    if (s2->bottom > s1->bottom) {
+      s1->bottom = s2->bottom;
+    }
+    s1->vertical = s1->vertical || s2->vertical;
+    s1->nextYX = s2->nextYX;
+    // The cursors only matter while runs are inserted, but keep them from
+    // pointing at a deleted run.
+    if (insertAfter == s2) {
+      insertAfter = s1;
+    }
+    if (insertBefore == s2) {
+      insertBefore = s1->nextYX;
+    }
+    if (lastYX == s2) {
+      lastYX = s1;
+    }
+    freeRun(s2);
+  }
+}
+
+// The largest column a run is set at.
+// It is 4096, because runs that each stand to the right of the one
+// before would otherwise push the column, and the spaces written on every
+// line, up with their number.
+#define maxColumn 4096
+
+// The most blank lines written between two output lines.
+// At most 1000, because a run of a tiny (or zero) font size would
+// otherwise turn a page's height into an unbounded number of newlines.
+#define maxBlankLines 1000
+
+// Where run s starts relative to an earlier run p in left-to-right order:
+// the column after p and four blanks when p ends at or before s's left
+// edge, p's column plus the share of p's characters left of that edge when
+// s starts inside p, and -1 otherwise.
+static inline int columnAfter(const TextString *p, double sLeft) {
+  int len = p->getNumChars();
+  if (p->getRight() <= sLeft) {
+    return p->getColumn() + len + 4;
+  }
+  if (p->getLeft() < sLeft) {
+    return p->getColumn() + truncToInt((sLeft - p->getLeft()) /
+                                       (p->getRight() - p->getLeft()) * len);
+  }
+  return -1;
+}
+
+void TextPage::layoutColumns(GBool pairwise) {
+  runs.clear();
+  GBool ordered = gTrue;  // no NaN, so that the orders below are total
+  for (TextString *s = firstYX; s; s = s->nextYX) {
+    // Columns count characters, which in UTF-8 text may take several bytes
+    // each.
+    int nBytes = s->text->getLength();
+    s->numChars = useUTF8 ? countUTF8Chars(s->text->getCString(), nBytes) : nBytes;
+    runs.push_back(s);
+    if (s->left != s->left || s->top != s->top || s->right != s->right) {
+      ordered = gFalse;
+    }
+  }
+  if (pairwise || !ordered) {
+    sortXYPairwise();
+    assignColumnsPairwise();
+  } else {
+    sortXY();
+    assignColumns();
+  }
+}
+
+// Pass 1 as an insertion: each run goes before the first one to its right
+// (or at the same left edge and lower).
+void TextPage::sortXYPairwise() {
+  firstXY = nullptr;
+  for (TextString *s = firstYX; s; s = s->nextYX) {
+    TextString *prev = nullptr;
+    TextString *p = firstXY;
+    while (p && !(p->left > s->left || (p->left == s->left && p->top > s->top))) {
+      prev = p;
+      p = p->nextXY;
+    }
+    s->nextXY = p;
+    if (prev) {
+      prev->nextXY = s;
+    } else {
+      firstXY = s;
+    }
+  }
+}
+
+// Pass 1 as a stable sort on (left, top): with no NaN the insertion above
+// places each run after every earlier one that is not greater, which is
+// exactly the order of a stable sort. runs holds the reading order.
+void TextPage::sortXY() {
+  std::stable_sort(runs.begin(), runs.end(), [](const TextString *a, const TextString *b) {
+    return a->left < b->left || (a->left == b->left && a->top < b->top);
+  });
+  firstXY = runs.empty() ? nullptr : runs[0];
+  for (size_t i = 0; i < runs.size(); ++i) {
+    runs[i]->nextXY = i + 1 < runs.size() ? runs[i + 1] : nullptr;
+  }
+}
+
+// Pass 2 over every pair of runs.
+void TextPage::assignColumnsPairwise() {
+  for (TextString *s = firstXY; s; s = s->nextXY) {
+    int col = 0;
+    for (TextString *p = firstXY; p != s; p = p->nextXY) {
+      int c = columnAfter(p, s->left);
+      if (c > col) {
+        col = c;
+      }
+    }
+    s->column = col < maxColumn ? col : maxColumn;
+  }
+}
+
+// Pass 2 as a sweep over runs (in left-to-right order, so s->left never
+// falls). Among the runs before s:
+// - those with right <= s->left are closed: they stay closed for every
+//   later run, and the largest of their columnAfter values is kept;
+// - those with left < s->left < right are open: columnAfter is
+//   column + trunc(((x - left) / (right - left)) * len), which never falls
+//   as x grows (each rounding step is monotonic), so each open run keeps
+//   its current value and the first x at which the value grows; the
+//   largest current value comes from a heap;
+// - those with left == s->left count for nothing (unless closed).
+// The work is O((runs + steps) log runs), where the steps (value changes
+// met by some later left edge) are at most the page's bytes.
+namespace {
+struct SweepEntry {
+  double key;
+  int value;
+  int index;
+};
+struct LaterKey {
+  bool operator()(const SweepEntry &a, const SweepEntry &b) const { return a.key > b.key; }
+};
+struct SmallerValue {
+  bool operator()(const SweepEntry &a, const SweepEntry &b) const { return a.value < b.value; }
+};
+}  // namespace
+
+// Doubles mapped to unsigned integers in the same order (NaN aside), so that
+// a search can halve the doubles between two bounds.
+static inline unsigned long long orderedBits(double d) {
+  unsigned long long u;
+  memcpy(&u, &d, sizeof(u));
+  return (u >> 63) ? ~u : (u | (1ULL << 63));
+}
+
+static inline double fromOrderedBits(unsigned long long u) {
+  u = (u >> 63) ? (u & ~(1ULL << 63)) : ~u;
+  double d;
+  memcpy(&d, &u, sizeof(d));
+  return d;
+}
+
+// The smallest x above 'after' and below p's right edge at which
+// columnAfter(p, x) exceeds value, or +infinity if there is none. The value
+// never falls as x grows, so the answer is bracketed by an estimate and
+// then found by halving the doubles between the brackets.
+static double nextStep(const TextString *p, double after, int value) {
+  double left = p->getLeft(), right = p->getRight();
+  int len = p->getNumChars();
+  double width = right - left;
+  if (!(width < HUGE_VAL) || !(right < HUGE_VAL) || !(left > -HUGE_VAL) ||
+      value >= p->getColumn() + len) {
+    // (x - left) / width is 0 or NaN for every finite x, or the value is
+    // already the largest it can be: it never grows.
+    return HUGE_VAL;
+  }
+  auto grows = [&](double x) { return x < right && columnAfter(p, x) > value; };
+  unsigned long long lo = orderedBits(after);  // !grows
+  unsigned long long hi = orderedBits(right);  // grows, or right itself
+  double est = left + (double)(value - p->getColumn() + 1) / len * width;
+  if (est > after && est < right) {
+    // The estimate is within a few roundings of the answer: try a small
+    // bracket around it first.
+    unsigned long long e = orderedBits(est);
+    unsigned long long below = e - 8 > lo && e - 8 < e ? e - 8 : lo;
+    unsigned long long above = e + 8 < hi && e + 8 > e ? e + 8 : hi;
+    if (grows(fromOrderedBits(e))) {
+      hi = e;
+      if (below != lo && !grows(fromOrderedBits(below))) {
+        lo = below;
+      }
+    } else {
+      lo = e;
+      if (above != hi && grows(fromOrderedBits(above))) {
+        hi = above;
+      }
+    }
+  }
+  while (hi - lo > 1) {
+    unsigned long long mid = lo + (hi - lo) / 2;
+    if (grows(fromOrderedBits(mid))) {
+      hi = mid;
+    } else {
+      lo = mid;
+    }
+  }
+  double t = fromOrderedBits(hi);
+  return t < right ? t : HUGE_VAL;
+}
+
+void TextPage::assignColumns() {
+  int n = (int)runs.size();
+  std::vector<SweepEntry> closing, steps, open;  // heaps
+  std::vector<int> value(n, 0);    // current columnAfter of each open run
+  std::vector<Guchar> state(n, 0); // 0 waiting, 1 open, 2 closed
+  std::vector<int> waiting;        // runs at the current left edge
+  double waitingLeft = 0;
+  int closedBest = 0;
+  for (int i = 0; i < n; ++i) {
+    TextString *s = runs[i];
+    double x = s->left;
+    while (!closing.empty() && closing.front().key <= x) {
+      int j = closing.front().index;
+      std::pop_heap(closing.begin(), closing.end(), LaterKey());
+      closing.pop_back();
+      state[j] = 2;
+      int c = columnAfter(runs[j], x);
+      if (c > closedBest) {
+        closedBest = c;
+      }
+    }
+    if (!waiting.empty() && waitingLeft < x) {
+      for (int j : waiting) {
+        if (state[j] == 0) {
+          state[j] = 1;
+          value[j] = columnAfter(runs[j], x);
+          open.push_back({0, value[j], j});
+          std::push_heap(open.begin(), open.end(), SmallerValue());
+          if (value[j] < maxColumn) {
+            double t = nextStep(runs[j], x, value[j]);
+            if (t < HUGE_VAL) {
+              steps.push_back({t, 0, j});
+              std::push_heap(steps.begin(), steps.end(), LaterKey());
+            }
+          }
+        }
+      }
+      waiting.clear();
+    }
+    while (!steps.empty() && steps.front().key <= x) {
+      int j = steps.front().index;
+      std::pop_heap(steps.begin(), steps.end(), LaterKey());
+      steps.pop_back();
+      if (state[j] != 1) {
+        continue;
+      }
+      value[j] = columnAfter(runs[j], x);
+      open.push_back({0, value[j], j});
+      std::push_heap(open.begin(), open.end(), SmallerValue());
+      if (value[j] < maxColumn) {
+        double t = nextStep(runs[j], x, value[j]);
+        if (t < HUGE_VAL) {
+          steps.push_back({t, 0, j});
+          std::push_heap(steps.begin(), steps.end(), LaterKey());
+        }
+      }
+    }
+    // Entries of closed runs and superseded values are dropped lazily.
+    while (!open.empty() &&
+           (state[open.front().index] != 1 || open.front().value != value[open.front().index])) {
+      std::pop_heap(open.begin(), open.end(), SmallerValue());
+      open.pop_back();
+    }
+    int col = closedBest;
+    if (!open.empty() && open.front().value > col) {
+      col = open.front().value;
+    }
+    s->column = col < maxColumn ? col : maxColumn;
+    closing.push_back({s->right, 0, i});
+    std::push_heap(closing.begin(), closing.end(), LaterKey());
+    if (waiting.empty() || waitingLeft != x) {
+      waiting.clear();
+      waitingLeft = x;
+    }
+    waiting.push_back(i);
+  }
+}
+
+void TextPage::dump(FILE *f) {
+  if (readingOrder) {
+    dumpReading(f);
+  } else {
+    dumpLines(f);
+  }
+}
+
+void TextPage::dumpLines(FILE *f) {
+  // Passes 1 and 2: the left-to-right list and the columns.
+  layoutColumns(gFalse);
+
+  // The smallest top over each chain of runs that follow one another
+  // closely (each below the last one's bottom and right of its right edge),
+  // from each run to the chain's end; a NaN top counts for nothing, as in a
+  // walk that takes each smaller top. chainTop[i] is NaN if there is none.
+  int n = (int)runs.size();
+  chainTop.resize(n);
+  {
+    int i = 0;
+    for (TextString *s = firstYX; s; s = s->nextYX) {
+      runs[i++] = s;
+    }
+  }
+  for (int i = n - 1; i >= 0; --i) {
+    TextString *m = runs[i];
+    double best = m->top;
+    if (i + 1 < n) {
+      TextString *m2 = runs[i + 1];
+      if (m->bottom > m2->top && m->right <= m2->left) {
+        double rest = chainTop[i + 1];
+        if (best != best || rest < best) {
+          best = rest;
+        }
+      }
+    }
+    chainTop[i] = best;
+  }
+
+  // Pass 3: lines.
+  if (n == 0) {
+    return;
+  }
+  int idx = 0;
+  TextString *s = runs[0];
+  int pos = 0;
+  double lineBottom = s->bottom;
+  while (1) {
+    if (rawOrder && pos == 0) {
+      pos = s->column;
+    } else {
+      for (; pos < s->column; ++pos) {
+        fputc(' ', f);
+      }
+    }
+    fwrite(s->text->getCString(), 1, s->text->getLength(), f);
+    pos += s->numChars;
+    if (s->bottom > lineBottom) {
+      lineBottom = s->bottom;
+    }
+    TextString *nx = s->nextYX;
+    if (nx && !(rawOrder && s->top > nx->bottom) &&
+        nx->top < 0.2 * s->top + 0.8 * s->bottom && s->right <= nx->left) {
+      s = nx;
+      ++idx;
+      continue;
+    }
+    fputc('\n', f);
+    if (!nx) {
+      break;
+    }
+    ++idx;
+    double nextTop = nx->top;
+    if (nextTop == nextTop && idx + 1 < n) {
+      TextString *m2 = runs[idx + 1];
+      if (nx->bottom > m2->top && nx->right <= m2->left && chainTop[idx + 1] < nextTop) {
+        nextTop = chainTop[idx + 1];
+      }
+    }
+    double q = (nextTop - lineBottom) / (s->bottom - s->top) + 0.5;
+    int b = 0;
+    if (q >= 1) {
+      b = q < maxBlankLines ? (int)q : maxBlankLines;
+    }
+    if (rawOrder && b > 2) {
+      b = 2;
+    }
+    for (; b > 0; --b) {
+      fputc('\n', f);
+    }
+    pos = 0;
+    lineBottom = nx->bottom;
+    s = nx;
+  }
+}
+
+// The reading layout: the page's runs of left-to-right text are ordered into
+// blocks (TextBlocks); each block is written as dump writes a page, after
+// merging its runs of one line with the full limit, and a blank line
+// separates the blocks. Rotated, vertical and right-to-left runs, and runs
+// without a finite box, are not read into blocks: they follow in a block of
+// their own, laid out as the physical layout lays them out.
+void TextPage::dumpReading(FILE *f) {
+  std::vector<TextString *> all;  // the page in reading-order list order
+  std::vector<TextBox> boxes;
+  std::vector<int> boxRun;  // index in all of each box
+  std::vector<int> aside;
+  for (TextString *s = firstYX; s; s = s->nextYX) {
+    int i = (int)all.size();
+    all.push_back(s);
+    if (isReadable(s)) {
+      boxes.push_back({s->left, s->right, s->top, s->bottom, s->text->getLength()});
+      boxRun.push_back(i);
+    } else {
+      aside.push_back(i);
+    }
+  }
+  std::vector<std::vector<int>> blocks;
+  {
+    TextBlocks order(boxes);
+    blocks = order.getBlocks();
+  }
+  for (std::vector<int> &b : blocks) {
+    for (int &k : b) {
+      k = boxRun[k];
+    }
+  }
+  if (!aside.empty()) {
+    blocks.push_back(aside);
+  }
+  // The page's list is rebuilt block by block for clear().
+  TextString *head = nullptr, *tail = nullptr;
+  for (size_t bi = 0; bi < blocks.size(); ++bi) {
+    const std::vector<int> &b = blocks[bi];
+    for (size_t k = 0; k < b.size(); ++k) {
+      all[b[k]]->nextYX = k + 1 < b.size() ? all[b[k + 1]] : nullptr;
+    }
+    firstYX = all[b[0]];
+    coalesceList(firstYX, 1);
+    if (bi > 0) {
+      fputc('\n', f);
+    }
+    dumpLines(f);
+    if (tail) {
+      tail->nextYX = firstYX;
+    } else {
+      head = firstYX;
+    }
+    for (tail = firstYX; tail->nextYX; tail = tail->nextYX) {
+    }
+  }
+  firstYX = head;
+  lastYX = tail;
+}
+
+void TextPage::clear() {
+  if (current) {
+    freeRun(current);
+    current = nullptr;
+  }
+  TextString *next;
+  for (TextString *s = firstYX; s; s = next) {
+    next = s->nextYX;
+    freeRun(s);
+  }
+  firstYX = firstXY = nullptr;
+  insertAfter = insertBefore = nullptr;
+  lastYX = nullptr;
+  searchSteps = 0;
+  numRuns = 0;
+}
+

@@ -1,0 +1,126 @@
+// TextPage: the page layout of the text device. It gathers the runs
+// (TextString) of a page in reading order, merges the runs of each line and
+// writes the page as lines of ISO Latin-1, 7-bit ASCII or EUC-JP text, or
+// of UTF-8.
+#ifndef TEXTPAGE_H
+#define TEXTPAGE_H
+
+#include <cstdio>
+#include <vector>
+
+#include "GString.h"
+#include "GfxState.h"
+#include "Params.h"
+#include "TextConversion.h"
+#include "TextString.h"
+#include "gtypes.h"
+
+//------------------------------------------------------------------------
+// TextPage
+//------------------------------------------------------------------------
+
+// The runs of one page. Per page: clear(), then beginString / addChar or
+// addChar16 / endString groups, then coalesce() and dump().
+class TextPage {
+public:
+  TextPage(GBool useASCII7A, GBool rawOrderA);
+  // A page whose text is written in encoding enc and laid out as layout
+  // says (the reading layout applies only without rawOrder).
+  TextPage(TextEncoding enc, GBool rawOrderA,
+           TextLayout layout = textLayoutPhysical);
+  ~TextPage();
+  TextPage(const TextPage &) = delete;
+  TextPage &operator=(const TextPage &) = delete;
+
+  // Starts a run at the current text position; s is not used.
+  void beginString(GfxState *state, GString *s, GBool hexNames);
+  // Adds one character, in user space as the interpreter reports it; a gap
+  // to the right wider than a tenth of the run's height splits the run.
+  void addChar(GfxState *state, double x, double y, double dx, double dy,
+               Guchar c);
+  // code: as for TextString::addChar16.
+  void addChar16(GfxState *state, double x, double y, double dx, double dy,
+                 int c, GfxFontCharSet16 charSet, long long code = -1);
+  // Finishes the current run and links it into reading order.
+  void endString();
+  // Merges neighbouring runs of one line; once per page, after the last run.
+  void coalesce();
+  // Writes the page's text to f: its lines where they stand, or, in the
+  // reading layout, its blocks one after another.
+  void dump(FILE *f);
+  // dump's first two passes: the left-to-right list and every run's column.
+  // pairwise: the direct forms, which compare every pair of runs (the
+  // reference the faster sorted forms are tested against; also used for
+  // pages with NaN coordinates, which have no total order).
+  void layoutColumns(GBool pairwise);
+  // Drops every run, the current one included.
+  void clear();
+  // Forgets the characters converted so far (otherwise they are kept per
+  // font serial, across pages).
+  void resetConversions();
+
+  // Head of the reading-order list (runs linked by getNextYX).
+  TextString *getFirstYX() const { return firstYX; }
+  // Head of the left-to-right list; valid between dump() and clear().
+  TextString *getFirstXY() const { return firstXY; }
+
+private:
+  // Whether run s goes before run p in reading order.
+  static GBool goesBefore(const TextString *s, const TextString *p);
+  // Maps the origin and advance to device space, checks for a gap and makes
+  // sure there is a current run; fills in the device values.
+  void prepareChar(GfxState *state, double x, double y, double dx, double dy,
+                   double *x1, double *y1, double *w, double *h);
+  // A run from the kept ones (or a new one), and back.
+  TextString *newRun(GfxState *state, GBool hexNames);
+  void freeRun(TextString *s);
+  void sortXYPairwise();
+  void sortXY();
+  void assignColumnsPairwise();
+  void assignColumns();
+  // Merges the runs of one line in the list that starts at head, where the
+  // gap between two is below maxSpace times the height of the first.
+  void coalesceList(TextString *head, double maxSpace);
+  // dump's three passes over the list that starts at firstYX.
+  void dumpLines(FILE *f);
+  // The reading layout of dump (TextPageReading.cc).
+  void dumpReading(FILE *f);
+
+  GBool useASCII7;
+  GBool useUTF8;  // layout counts characters instead of bytes
+  GBool rawOrder;
+  GBool readingOrder;  // reading layout: blocks column by column
+  TextString *current;
+  TextString *firstYX;
+  TextString *firstXY;
+  TextString *insertAfter;
+  TextString *insertBefore;
+  TextString *lastYX;  // last run of the reading-order list
+  long long searchSteps;  // runs compared while searching for places
+  int numRuns;            // runs kept on the page
+
+  // Scratch of dump, kept for the next page: the runs, and the smallest top
+  // of the chain of closely following runs from each.
+  std::vector<TextString *> runs;
+  std::vector<double> chainTop;
+
+  // Runs of earlier pages kept for reuse, linked by nextYX.
+  TextString *freeRuns;
+  int numFreeRuns;
+
+  // The bytes of each code of a font (for runs with one hexNames flag),
+  // filled as the codes are met: a length of 0 means not yet converted.
+  // A small table indexed by font serial and flag; a font that meets
+  // another's entry takes it over.
+  struct FontConversions {
+    long long fontSerial;  // 0 for no font, -1 for an unused entry
+    GBool hexNames;
+    Guchar len[256];
+    char bytes[256][maxCharBytes];
+  };
+  static const int convCacheSize = 32;
+  FontConversions *convCache;
+  FontConversions *conv;  // the entry used last, or null
+};
+
+#endif
