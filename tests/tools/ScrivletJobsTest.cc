@@ -59,6 +59,7 @@ struct JobsCase {
   std::string vellixrc;  // further lines of the configuration file
   bool viaStdin;
   long long fileSizeLimit;
+  bool toStdout = false;
 };
 
 void PrintTo(const JobsCase &c, std::ostream *os) { *os << c.name; }
@@ -76,6 +77,8 @@ const JobsCase jobsCases[] = {
     {"Annotations", {}, "drawAnnotations yes", false, -1},
     {"Quiet", {"-q"}, "", false, -1},
     {"StandardInput", {}, "", true, -1},
+    {"StandardOutput", {}, "", false, -1, true},
+    {"StandardInputAndOutput", {"-f", "2"}, "", true, -1, true},
     {"WriteFails", {}, "", false, 1000},
     {"WriteFailsQuiet", {"-q"}, "", false, 1000},
 };
@@ -95,14 +98,14 @@ TEST_P(ScrivletJobsTest, SameAsOneProcess) {
     args.push_back(pdf.path());
   }
   TempDir outDir;
-  args.push_back(outDir.file("out.txt"));
+  args.push_back(c.toStdout ? "-" : outDir.file("out.txt"));
   RunResult one;
   std::string oneText;
   for (const char *count : {"1", "2", "4", "0"}) {
     Jobs jobs(c.vellixrc + "\njobs " + count);
     unlink(outDir.file("out.txt").c_str());
     RunResult r = runScrivlet(jobs, args, options);
-    std::string text = readFile(outDir.file("out.txt"));
+    std::string text = c.toStdout ? r.out : readFile(outDir.file("out.txt"));
     if (std::string(count) == "1") {
       one = r;
       oneText = text;
@@ -114,6 +117,9 @@ TEST_P(ScrivletJobsTest, SameAsOneProcess) {
     EXPECT_EQ(text, oneText) << "jobs " << count;
   }
   EXPECT_EQ(one.exitStatus, c.fileSizeLimit >= 0 ? 3 : 0);
+  if (one.exitStatus == 0 && std::string(c.name) != "FirstBeyondLast") {
+    EXPECT_NE(oneText.find("second line"), std::string::npos);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ScrivletJobsTest, testing::ValuesIn(jobsCases),
