@@ -168,11 +168,9 @@ void PageJobs::displayHere(int first, int last) {
   }
 }
 
-void PageJobs::runWorker(int w, int writeFd, int firstPage, int lastPage, int numWorkers,
-                         int chunk) {
-  if (!doc->reopenFile()) {
-    _exit(2);
-  }
+void PageJobs::runWorker(int w, int fileFd, int writeFd, int firstPage, int lastPage,
+                         int numWorkers, int chunk) {
+  doc->useFileAgain(fileFd);
   std::string pending;
   workerPending = &pending;
   workerFd = writeFd;
@@ -335,8 +333,18 @@ GBool PageJobs::display(int firstPage, int lastPage, int numJobs, int chunk, siz
   std::vector<Worker> workers(numWorkers);
   GBool started = gTrue;
   for (int i = 0; i < numWorkers && started; ++i) {
+    // A file that cannot be opened again (replaced since, or no descriptor
+    // left) leaves the pages to this process.
+    int fileFd = -1;
+    if (!doc->openFileAgain(&fileFd)) {
+      started = gFalse;
+      break;
+    }
     int fds[2];
     if (pipe(fds) != 0) {
+      if (fileFd >= 0) {
+        close(fileFd);
+      }
       started = gFalse;
       break;
     }
@@ -347,6 +355,9 @@ GBool PageJobs::display(int firstPage, int lastPage, int numJobs, int chunk, siz
     if (pid < 0) {
       close(fds[0]);
       close(fds[1]);
+      if (fileFd >= 0) {
+        close(fileFd);
+      }
       started = gFalse;
       break;
     }
@@ -358,9 +369,12 @@ GBool PageJobs::display(int firstPage, int lastPage, int numJobs, int chunk, siz
       if (!tempDir.empty()) {
         setenv("TMPDIR", tempDir.c_str(), 1);
       }
-      runWorker(i, fds[1], firstPage, lastPage, numWorkers, chunk);
+      runWorker(i, fileFd, fds[1], firstPage, lastPage, numWorkers, chunk);
     }
     close(fds[1]);
+    if (fileFd >= 0) {
+      close(fileFd);
+    }
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     workers[i].pid = pid;
     workers[i].fd = fds[0];

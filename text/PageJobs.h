@@ -74,8 +74,10 @@ private:
   // Displays pages first ... last in this process into the device; stops
   // after a failed write.
   void displayHere(int first, int last);
-  // The body of worker w: never returns.
-  void runWorker(int w, int writeFd, int firstPage, int lastPage, int numWorkers, int chunk);
+  // The body of worker w, reading the document through fileFd (see
+  // PDFDoc::openFileAgain) and writing into writeFd: never returns.
+  void runWorker(int w, int fileFd, int writeFd, int firstPage, int lastPage, int numWorkers,
+                 int chunk);
   // Reads the records of page pg from worker w into page, or those of
   // its first maxHeld bytes; false at the end of the pipe or a damaged
   // record.

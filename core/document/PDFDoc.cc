@@ -144,22 +144,32 @@ GBool PDFDoc::openStandardInput() {
   return gTrue;
 }
 
-GBool PDFDoc::reopenFile() {
+GBool PDFDoc::openFileAgain(int *fd) {
+  *fd = -1;
   if (memData || !file) {
     return gTrue;
   }
-  int fd = fileno(file);
+  int oldFd = fileno(file);
   struct stat st, st2;
-  off_t pos = lseek(fd, 0, SEEK_CUR);
+  off_t pos = lseek(oldFd, 0, SEEK_CUR);
   int newFd = openedName ? open(openedName->getCString(), O_RDONLY) : -1;
   if (newFd < 0) {
     return gFalse;
   }
-  GBool same = fstat(fd, &st) == 0 && fstat(newFd, &st2) == 0 && st.st_dev == st2.st_dev &&
-               st.st_ino == st2.st_ino;
-  GBool ok1 = same && pos >= 0 && lseek(newFd, pos, SEEK_SET) == pos && dup2(newFd, fd) == fd;
-  close(newFd);
-  return ok1;
+  if (fstat(oldFd, &st) != 0 || fstat(newFd, &st2) != 0 || st.st_dev != st2.st_dev ||
+      st.st_ino != st2.st_ino || pos < 0 || lseek(newFd, pos, SEEK_SET) != pos) {
+    close(newFd);
+    return gFalse;
+  }
+  *fd = newFd;
+  return gTrue;
+}
+
+void PDFDoc::useFileAgain(int fd) {
+  if (fd >= 0 && file) {
+    dup2(fd, fileno(file));
+    close(fd);
+  }
 }
 
 Catalog *PDFDoc::readCatalog() {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -270,6 +271,36 @@ TEST(PageJobs, ObjectStreamsAsInOneProcess) {
     run.first = 7;
     expectSame(pdf.path(), run, reporting ? "reporting from 7" : "clean from 7");
   }
+}
+
+// A file replaced after opening cannot be opened again for the workers:
+// the pages are displayed in this process, with the same text.
+TEST(PageJobs, ReplacedFileLeavesThePagesToThisProcess) {
+  std::vector<std::string> pages;
+  for (int i = 0; i < 6; ++i) {
+    pages.push_back("BT /F1 12 Tf 72 700 Td (Page " + std::to_string(i + 1) + ") Tj ET");
+  }
+  TempDir dir;
+  std::string path = dir.file("doc.pdf");
+  ASSERT_TRUE(writeFile(path, PdfBuilder::simpleDocument(pages).build()));
+  JobsRun run;
+  Extracted one = extract(path, run);
+  ASSERT_NE(one.text.find("Page 6"), std::string::npos);
+
+  ErrorCapture capture;
+  xref = nullptr;
+  PDFDoc doc(new GString(path.c_str()));
+  ASSERT_TRUE(doc.isOk());
+  std::string other = dir.file("other.pdf");
+  ASSERT_TRUE(writeFile(other, "not the document"));
+  ASSERT_EQ(rename(other.c_str(), path.c_str()), 0);
+  {
+    TextOutputDev out(dir.file("out.txt").c_str(), textEncodingLatin1, gFalse);
+    PageJobs pageJobs(&doc, &out, textEncodingLatin1, gFalse);
+    EXPECT_TRUE(pageJobs.display(1, doc.getNumPages(), 2, 1));
+  }
+  EXPECT_EQ(readFile(dir.file("out.txt")), one.text);
+  EXPECT_EQ(capture.text(), one.messages);
 }
 
 }  // namespace
