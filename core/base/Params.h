@@ -49,6 +49,7 @@ enum TextLayout {
   textLayoutReading
 };
 extern TextLayout textLayout;
+
 // Processes that share the pages of one document in the text tool (a
 // "jobs" line of the file, a decimal count; 0 means one per online
 // processor): 1, the default, displays every page in the one process.
