@@ -178,7 +178,7 @@ XRef::XRef(FileStream *str)
     : file(str->getFile()), start(str->getStart()), entries(nullptr), size(0), rootNum(-1),
       rootGen(-1), ok(gTrue), reconstructed(gFalse), fileLength(0), fetchDepth(0), nestedFetches(0),
       xrefStmEntriesLeft(maxXRefStmEntries), objStmUses(0), secHandler(nullptr), encryptNum(-1),
-      encryptState(0) {
+      encryptState(0), objStmBytesDecoded(0), objStmReports(0) {
   // Nothing parsed while the table is built may resolve references.
   XRef *oldXref = xref;
   xref = nullptr;
@@ -1166,15 +1166,23 @@ const XRef::ObjStm *XRef::getObjStm(int num) {
     return nullptr;
   }
   Object obj;
+  // Messages held by a decoder reading ahead count too.
+  const long raisedBefore = errRaised;
   fetch(num, entries[num].gen, &obj);
   // A fetch cut short by the bound on nested fetches says nothing about the
   // stream: it is not kept.
   if (obj.isNull() && nestedFetches > maxNestedFetches) {
+    objStmReports += errRaised != raisedBefore;
     return nullptr;
   }
   ObjStm os;
+  const long long bytesLeftBefore = objStmBytesLeft;
   decodeObjStm(num, &obj, &os);
   obj.free();
+  if (bytesLeftBefore > 0) {
+    objStmBytesDecoded += bytesLeftBefore - (objStmBytesLeft > 0 ? objStmBytesLeft : 0);
+  }
+  objStmReports += errRaised != raisedBefore;
   os.lastUse = ++objStmUses;
   if (objStms.size() < objStmCacheSize) {
     objStms.push_back(std::move(os));

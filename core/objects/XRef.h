@@ -65,6 +65,17 @@ public:
   // The trailer's Info entry, fetched.
   Object *getDocInfo(Object *obj);
 
+  // How the object streams decoded so far stand, for a caller that needs
+  // to know whether reading pages in another order could read them
+  // differently: the bytes decoded in all, the bytes of the document's
+  // decode budget left (negative once it ran out), and how many times
+  // fetching and decoding one reported anything (an object stream that is
+  // decoded again reports the same again, so how often that happens
+  // depends on the order in which objects are read).
+  long long getObjStmBytesDecoded() const { return objStmBytesDecoded; }
+  long long getObjStmBytesLeft() const { return objStmBytesLeft; }
+  long getObjStmReports() const { return objStmReports; }
+
   // Number of entries in the table.
   int getSize() const { return size; }
   // Entry num (0 <= num < getSize()).
@@ -133,6 +144,8 @@ private:
   SecurityHandler *secHandler;
   int encryptNum;
   int encryptState;  // 0: not looked at yet; 1: readable; 2: refused
+  long long objStmBytesDecoded;
+  long objStmReports;
 };
 
 // The open document's table; null while no document is open.
