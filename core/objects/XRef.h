@@ -7,6 +7,8 @@
 // empty user password opens them, and refused otherwise. Objects are not
 // cached: every fetch parses the object again, from the file or from a
 // decoded object stream (the few most recently used of which are kept).
+// The rebuild scan is in XRefRebuild.cc, the helpers both share in
+// XRefScan.h.
 #ifndef XREF_H
 #define XREF_H
 
