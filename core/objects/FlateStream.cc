@@ -213,8 +213,8 @@ int FlateHuffmanTab::decodeLong(Guint bits) const {
 // ---- FlateStream ----
 
 FlateStream::FlateStream(Stream *strA, int predictor, int columns, int colors, int bits)
-    : FilterStream(strA), pred(nullptr), window(nullptr), wr(0), bitBuf(0), bitCount(0), fileStr(nullptr), decoderSource(gFalse),
-      ahead(gFalse), inPos(nullptr), posBase(0), hold(nullptr), posEOF(0), eofUsed(gFalse),
+    : FilterStream(strA), pred(nullptr), window(nullptr), wr(0), bitBuf(0), bitCount(0),
+      fileStr(nullptr), decoderSource(gFalse), ahead(gFalse), inPos(nullptr), posBase(0), hold(nullptr), posEOF(0), eofUsed(gFalse),
       inBuf(nullptr),
       inIdx(0), inLen(0), inBase(0), pos0(0), srcEOF(gFalse), fixedLoaded(gFalse),
       compressedBlock(gFalse), storedLeft(0), endOfBlock(gTrue), noMoreBlocks(gTrue),
