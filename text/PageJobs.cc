@@ -1,9 +1,7 @@
 #include "PageJobs.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -203,43 +201,6 @@ void PageJobs::runWorker(int w, int fileFd, int writeFd, int firstPage, int last
   _exit(0);
 }
 
-// A directory for the temporary files of the workers (the LZW decoder's),
-// under $TMPDIR or /tmp: a worker stopped at once by the parent cannot remove
-// its own, so the parent removes the directory with everything in it once
-// every worker has ended. Empty when it cannot be made; the workers then use
-// $TMPDIR themselves.
-static std::string makeWorkersTempDir() {
-  const char *base = getenv("TMPDIR");
-  if (!base || !*base) {
-    base = "/tmp";
-  }
-  std::string pattern = std::string(base) + "/vellix-jobs-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  return mkdtemp(name.data()) ? std::string(name.data()) : std::string();
-}
-
-// Removes dir with its files and the files of its subdirectories (the
-// decoder makes one level of them).
-static void removeTree(const std::string &dir, int depth) {
-  if (DIR *d = opendir(dir.c_str())) {
-    while (struct dirent *e = readdir(d)) {
-      if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) {
-        continue;
-      }
-      std::string path = dir + "/" + e->d_name;
-      struct stat st;
-      if (depth > 0 && lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        removeTree(path, depth - 1);
-      } else {
-        unlink(path.c_str());
-      }
-    }
-    closedir(d);
-  }
-  rmdir(dir.c_str());
-}
-
 // Fills w's buffer with at least need bytes; false at the end of the pipe.
 static GBool fill(std::vector<char> &buf, size_t &pos, size_t &end, int fd, size_t need) {
   if (end - pos >= need) {
@@ -329,7 +290,6 @@ GBool PageJobs::display(int firstPage, int lastPage, int numJobs, int chunk, siz
   // Nothing buffered may be written twice by the workers.
   fflush(nullptr);
   const long long budgetLeft = xref ? xref->getObjStmBytesLeft() : 0;
-  const std::string tempDir = makeWorkersTempDir();
   std::vector<Worker> workers(numWorkers);
   GBool started = gTrue;
   for (int i = 0; i < numWorkers && started; ++i) {
@@ -365,9 +325,6 @@ GBool PageJobs::display(int firstPage, int lastPage, int numJobs, int chunk, siz
       close(fds[0]);
       for (int j = 0; j < i; ++j) {
         close(workers[j].fd);
-      }
-      if (!tempDir.empty()) {
-        setenv("TMPDIR", tempDir.c_str(), 1);
       }
       runWorker(i, fileFd, fds[1], firstPage, lastPage, numWorkers, chunk);
     }
@@ -427,9 +384,6 @@ GBool PageJobs::display(int firstPage, int lastPage, int numJobs, int chunk, siz
       failedPid = w.pid;
       failedStatus = status;
     }
-  }
-  if (!tempDir.empty()) {
-    removeTree(tempDir, 1);
   }
   if (!ok) {
     if (WIFSIGNALED(failedStatus)) {
