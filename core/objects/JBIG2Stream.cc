@@ -739,9 +739,10 @@ private:
                   Bitmap &bm);
   void userTables(const Segment &seg, std::vector<const HuffTable *> &out);
 
-  // Pixels decoded or drawn, against a budget of sixteen times the page's
-  // pixels plus 2^28 (or 64 times the largest bitmap's bytes, if that is
-  // less): a page draws each of its pixels a few times, and its
+  // Pixels decoded or drawn (each row counting one more, so that bitmaps
+  // without width still cost their height), against a budget of sixteen
+  // times the page's pixels plus 2^28 (or 64 times the largest bitmap's
+  // bytes, if that is less): a page draws each of its pixels a few times, and its
   // dictionaries hold far fewer, so that only data built to waste time
   // reaches it (2^28 pixels take about a second). false once it is spent.
   bool spend(long long pixels) {
@@ -1027,7 +1028,7 @@ bool Decoder::decodeGeneric(MQDecoder &mqState, std::vector<Guchar> &cx,
   if (gp.w == 0 || gp.h == 0) {
     return true;
   }
-  if (!spend((long long)gp.w * gp.h)) {
+  if (!spend(((long long)gp.w + 1) * gp.h)) {
     return false;
   }
   const TemplateShape &ts = templateShapes[gp.tmpl];
@@ -1215,7 +1216,7 @@ void Decoder::doGenericRegion(const Segment &seg) {
 void Decoder::decodeRefinement(MQDecoder &mq, std::vector<Guchar> &cx, const RefineParams &rp,
                                Bitmap &bm) {
   bm.init(rp.w, rp.h, 0);
-  if (!spend((long long)rp.w * rp.h)) {
+  if (!spend(((long long)rp.w + 1) * rp.h)) {
     return;
   }
   const Bitmap &ref = *rp.ref;
@@ -1500,7 +1501,7 @@ bool Decoder::decodeText(const TextParams &tp, MQDecoder *mq, TextContexts *tc, 
         x = right ? t - wi + 1 : t;
         y = bottom ? s - hi + 1 : s;
       }
-      if (!spend((long long)ib->w * ib->h)) {
+      if (!spend(((long long)ib->w + 1) * ib->h)) {
         return false;
       }
       compose(bm, *ib, x, y, tp.combOp);
@@ -1974,6 +1975,12 @@ void Decoder::doSymbolDict(const Segment &seg) {
         decodeMMR(data + start, n, (int)totWidth, (int)hcHeight, coll, nullptr);
         br.skipBytes((size_t)bmSize);
       }
+      // Splitting the class into its symbols visits each of its pixels (and
+      // each row of each symbol) once.
+      if (!spend((totWidth + (long long)widths.size()) * hcHeight)) {
+        failed = true;
+        break;
+      }
       long long xOff = 0;
       for (long long sw : widths) {
         auto sym = std::make_shared<Bitmap>();
@@ -2199,7 +2206,7 @@ void Decoder::doHalftoneRegion(const Segment &seg) {
         problem(probPattern);
         g = numPats - 1;
       }
-      if (!spend((long long)pw * ph)) {
+      if (!spend(((long long)pw + 1) * ph)) {
         break;
       }
       compose(region, *pd->patterns[(size_t)g], xx, yy, combOp);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -451,5 +452,23 @@ TEST_P(JBIG2DamageTest, ReportsAndKeepsThePage) {
 }
 INSTANTIATE_TEST_SUITE_P(Table, JBIG2DamageTest, testing::ValuesIn(damageCases),
                          [](const auto &i) { return std::string(i.param.name); });
+
+// A symbol dictionary whose height classes hold symbols without width but
+// of huge height (an input the fuzz target found, in its layout: two bytes
+// of globals length, globals, page data) costs its rows against the work
+// budget and stops there, instead of visiting every row of every symbol.
+TEST(JBIG2Stream, SymbolsWithoutWidthCostTheirRows) {
+  bool ok = false;
+  std::string in = readFile(std::string(TEST_DATA_DIR) + "/jbig2/fuzz-empty-symbols-tall.bin", &ok);
+  ASSERT_TRUE(ok);
+  ASSERT_GE(in.size(), 2u);
+  size_t globalLen = std::min(in.size() - 2, (size_t)((unsigned char)in[0] << 8 | (unsigned char)in[1]));
+  std::string globals = in.substr(2, globalLen);
+  long long saved = JBIG2Stream::setMaxBitmapBytes(1 << 16);
+  ErrorCapture errs;
+  decodePage(in.substr(2 + globalLen), globalLen ? &globals : nullptr);
+  JBIG2Stream::setMaxBitmapBytes(saved);
+  EXPECT_NE(errs.text().find("JBIG2 decoding work limit reached"), std::string::npos) << errs.text();
+}
 
 }  // namespace
