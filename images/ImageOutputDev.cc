@@ -399,6 +399,34 @@ void ImageOutputDev::drawImage(GfxState *, Stream *str, int width, int height,
     // Once a write has failed, an image of its own is not read further; an
     // inline one is, so that the content stream goes on after it.
     for (long long y = 0; y < h && (inlineImg || !out.getError()); ++y) {
+      if (imgStr->atEnd()) {
+        // Every pixel left is the one that missing data gives: the rest of
+        // the image is written as that pixel, without unpacking each.
+        imgStr->getPixel(pix);
+        Guchar rgb[3];
+        if (!perPixel) {
+          rgb[0] = rTab[pix[0]];
+          rgb[1] = gTab[pix[gIdx]];
+          rgb[2] = bTab[pix[bIdx]];
+        } else {
+          colorMap->getColor(pix, &color);
+          rgb[0] = toByte(color.getR());
+          rgb[1] = toByte(color.getG());
+          rgb[2] = toByte(color.getB());
+        }
+        for (long long left = (h - y) * w; left > 0 && !out.getError();) {
+          int k = left < chunk ? (int)left : chunk;
+          Guchar *p = out.room(3 * k);
+          for (int i = 0; i < k; ++i, p += 3) {
+            p[0] = rgb[0];
+            p[1] = rgb[1];
+            p[2] = rgb[2];
+          }
+          out.advance(3 * k);
+          left -= k;
+        }
+        break;
+      }
       for (long long x = 0; x < w;) {
         int k = w - x < chunk ? (int)(w - x) : chunk;
         Guchar *p = out.room(3 * k);
