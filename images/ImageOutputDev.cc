@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "DCTStream.h"
 #include "Error.h"
@@ -414,14 +415,13 @@ void ImageOutputDev::drawImage(GfxState *, Stream *str, int width, int height,
           rgb[1] = toByte(color.getG());
           rgb[2] = toByte(color.getB());
         }
+        std::vector<Guchar> run(3 * (size_t)chunk);
+        for (size_t i = 0; i < run.size(); i += 3) {
+          memcpy(&run[i], rgb, 3);
+        }
         for (long long left = (h - y) * w; left > 0 && !out.getError();) {
           int k = left < chunk ? (int)left : chunk;
-          Guchar *p = out.room(3 * k);
-          for (int i = 0; i < k; ++i, p += 3) {
-            p[0] = rgb[0];
-            p[1] = rgb[1];
-            p[2] = rgb[2];
-          }
+          memcpy(out.room(3 * k), run.data(), 3 * (size_t)k);
           out.advance(3 * k);
           left -= k;
         }
