@@ -141,6 +141,14 @@ def main():
     put("flate_diff", "text", zlib.compress(text))
     put("flate_diff", "stored", zlib.compress(b"abc" * 10, 0))
     put("flate_diff", "best", zlib.compress(bytes(range(256)) * 4, 9))
+    # JBIG2: each page of the conformance sequence behind its globals.
+    import runpy
+    annex_h = runpy.run_path(os.path.join(ROOT, "tests", "data", "jbig2", "make_annex_h.py"))
+    with open(os.path.join(ROOT, "tests", "data", "jbig2", "annex-h.jbig2"), "rb") as f:
+        globals_, pages = annex_h["split"](f.read())
+    for i, page in enumerate(pages):
+        put("jbig2", "annex-h-%d" % (i + 1),
+            bytes([len(globals_) >> 8, len(globals_) & 255]) + globals_ + page)
 
 
 if __name__ == "__main__":

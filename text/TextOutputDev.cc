@@ -45,6 +45,22 @@ TextOutputDev::TextOutputDev(const char *fileName, TextEncoding enc,
   page = new TextPage(enc, rawOrder, layout);
 }
 
+TextOutputDev::TextOutputDev(FILE *file, const char *name, TextEncoding enc, GBool rawOrderA,
+                             TextLayout layout) {
+  ok = gTrue;
+  ownsFile = gFalse;
+  failed = gFalse;
+  outName = new GString(name);
+  hexNames = gFalse;
+  for (int i = 0; i < hexNamesCacheSize; ++i) {
+    hexNamesSerial[i] = -1;
+    hexNamesFlag[i] = gFalse;
+  }
+  rawOrder = rawOrderA;
+  outFile = file;
+  page = new TextPage(enc, rawOrder, layout);
+}
+
 TextOutputDev::~TextOutputDev() {
   close();
   delete page;
@@ -90,6 +106,15 @@ void TextOutputDev::endPage() {
     fputs("\n\f\n\n", outFile);
     // The stream keeps its error once a write has failed; errno holds the
     // reason of the last failed write, since only writes were made since.
+    if (ferror(outFile)) {
+      reportWriteError(errno);
+    }
+  }
+}
+
+void TextOutputDev::writePageText(const char *text, size_t len) {
+  if (outFile && !failed) {
+    fwrite(text, 1, len, outFile);
     if (ferror(outFile)) {
       reportWriteError(errno);
     }

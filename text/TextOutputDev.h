@@ -29,6 +29,10 @@ public:
   // says.
   TextOutputDev(const char *fileName, TextEncoding enc, GBool rawOrderA,
                 TextLayout layout = textLayoutPhysical);
+  // The same writing to the open stream file, which stays the caller's (it
+  // is flushed, never closed); name is the file's name for messages.
+  TextOutputDev(FILE *file, const char *name, TextEncoding enc, GBool rawOrderA,
+                TextLayout layout = textLayoutPhysical);
   // Closes the file if the device opened it (see close()).
   ~TextOutputDev() override;
 
@@ -39,6 +43,9 @@ public:
   GBool close();
   // Whether a write has failed (reported); later pages are not written.
   GBool writeFailed() const { return failed; }
+  // Writes len bytes that another device wrote for one page (its text and
+  // the page separator), checked as the page's own text would be.
+  void writePageText(const char *text, size_t len);
 
   GBool upsideDown() override { return gTrue; }
   GBool useDrawChar() override { return gTrue; }

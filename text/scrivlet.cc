@@ -13,6 +13,7 @@
 #include "GString.h"
 #include "Object.h"
 #include "PDFDoc.h"
+#include "PageJobs.h"
 #include "Params.h"
 #include "TextOutputDev.h"
 #include "XRef.h"
@@ -102,9 +103,12 @@ int main(int argc, char *argv[]) {
     textOut = new TextOutputDev(textFileName->getCString(), textEncoding, rawOrder,
                                 textLayout);
     if (textOut->isOk()) {
-      // After a failed write no page is interpreted for nothing.
-      for (int pg = firstPage; pg <= lastPage && !textOut->writeFailed(); ++pg) {
-        doc->displayPages(textOut, pg, pg, 72, 0);
+      // After a failed write no page is interpreted for nothing (in either
+      // way of displaying the pages).
+      PageJobs pageJobs(doc, textOut, textEncoding, rawOrder, textLayout);
+      int workers = lastPage - firstPage + 1 >= PageJobs::minPages ? PageJobs::workersFor(jobs) : 1;
+      if (!pageJobs.display(firstPage, lastPage, workers)) {
+        status = 2;
       }
     }
     if (!textOut->close()) {

@@ -11,7 +11,7 @@ import sys
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..')
 # Bottom up, as CMakeLists.txt builds them.
-LAYERS = ['foundation', 'base', 'objects', 'fonts', 'graphics', 'document']
+LAYERS = ['foundation', 'base', 'crypto', 'objects', 'fonts', 'graphics', 'document']
 
 
 def folder(layer):

@@ -9,6 +9,7 @@
 GBool errQuiet = gFalse;
 FILE *errFile = nullptr;
 long errCount = 0;
+long errRaised = 0;
 ErrorHold *errHold = nullptr;
 
 // The bounds on what is written, all counted here. Identical messages (the
@@ -29,6 +30,23 @@ static std::unordered_map<std::string, int> docMessageCounts;
 static long runLinesWritten = 0;
 static long runMessagesDropped = 0;
 
+// The sink and, for it, the messages of each text met on this page, for the
+// first maxTrackedMessages texts. A message is counted here for every
+// occurrence, written or not; the writer's own count of a text on a page
+// (reached only by occurrences within the document's limit) is never
+// higher. So the occurrences after the first errRepeatLimit + 1 of a
+// counted text are those that the writer drops without changing any count:
+// the first errRepeatLimit + 1 either are written, bring the note, or meet
+// the document's limit, and after them the page's limit of the text has
+// been passed (no further line, the document's count stays as it is) or the
+// document's limit has (a note only at the first message beyond it, which
+// was handed over). A text that is not among the first maxTrackedMessages
+// of the page may be counted by the writer or not: all of its messages are
+// handed over.
+static ErrorSink errSink = nullptr;
+static void *errSinkData = nullptr;
+static std::unordered_map<std::string, int> sinkPageCounts;
+
 void errorInit() {
   errFile = errQuiet ? nullptr : stderr;
   errorStartRun();
@@ -40,7 +58,16 @@ void errorStartRun() {
   errorStartDocument();
 }
 
-void errorStartPage() { pageMessageCounts.clear(); }
+void errorStartPage() {
+  pageMessageCounts.clear();
+  sinkPageCounts.clear();
+}
+
+void errorSetSink(ErrorSink sink, void *data) {
+  errSink = sink;
+  errSinkData = data;
+  sinkPageCounts.clear();
+}
 
 void errorStartDocument() {
   docMessageCounts.clear();
@@ -103,6 +130,20 @@ static void writeMessage(int pos, const std::string &text) {
   if (errQuiet || !errFile) {
     return;
   }
+  if (errSink) {
+    auto it = sinkPageCounts.find(text);
+    if (it == sinkPageCounts.end()) {
+      if ((int)sinkPageCounts.size() < maxTrackedMessages) {
+        sinkPageCounts.emplace(text, 1);
+      }
+    } else if (it->second > errRepeatLimit) {
+      return;
+    } else {
+      ++it->second;
+    }
+    errSink(errSinkData, pos, text);
+    return;
+  }
   if (runLinesWritten >= errRunLineLimit) {
     ++runMessagesDropped;
     return;
@@ -118,6 +159,8 @@ static void writeMessage(int pos, const std::string &text) {
   }
   writeLine(prefix, text, "");
 }
+
+void errorReplay(int pos, const std::string &text) { writeMessage(pos, text); }
 
 void errorFinish() {
   if (runMessagesDropped > 0 && !errQuiet && errFile) {
@@ -173,6 +216,7 @@ static void formatMessage(std::string *text, const char *msg, va_list args) {
 }
 
 void error(int pos, const char *msg, ...) {
+  ++errRaised;
   if (!errHold && (errQuiet || !errFile)) {
     ++errCount;
     return;

@@ -17,6 +17,9 @@ extern FILE *errFile;
 // Messages reported so far in the run, suppressed ones included. Lets a
 // caller tell whether some work reported anything.
 extern long errCount;
+// Calls of error() so far in the run, held messages included (see
+// ErrorHold) whether they are let out later or dropped.
+extern long errRaised;
 
 // Chooses the message stream once the options are known, and starts the
 // run's counts (errorStartRun).
@@ -49,6 +52,17 @@ void errorStartDocument();
 // Ends the run's messages: writes one line with the number of messages that
 // the run's line limit dropped, if any. Called once before a tool exits.
 void errorFinish();
+
+// Messages of pages displayed in another process. While a sink is set,
+// error() hands each message (its position and text) to sink instead of
+// writing it, dropping only those that the per-page repeat limit drops
+// whatever the counts of other pages are; none is counted for the document
+// or the run. Null: messages are written. errorReplay() later writes each
+// handed-over message through every limit, so that the messages of pages
+// replayed in page order are exactly those of the same pages displayed here.
+typedef void (*ErrorSink)(void *data, int pos, const std::string &text);
+void errorSetSink(ErrorSink sink, void *data);
+void errorReplay(int pos, const std::string &text);
 
 // Writes "Error (pos): msg\n", or "Error: msg\n" for a negative pos, to
 // errFile and flushes it (unless the page has had errRepeatLimit messages

@@ -3,6 +3,7 @@
 // keywords and malformed lines are all ignored.
 #include "Params.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -18,6 +19,7 @@ TextEncoding textEncoding = textEncodingLatin1;
 
 GBool drawAnnotations = gFalse;
 TextLayout textLayout = textLayoutPhysical;
+int jobs = 1;
 
 DevFontMapEntry *devFontMap = nullptr;
 int devFontMapLen = 0;
@@ -86,6 +88,18 @@ static void parseLine(char *line) {
     } else if (!strcmp(layoutName, "reading")) {
       textLayout = textLayoutReading;
     }
+  } else if (!strcmp(p1, "jobs")) {
+    // Only digits count; a count that is too large is taken as the
+    // largest, which the tool bounds anyway.
+    char *count = strtok(nullptr, delims);
+    if (!count || !*count || strspn(count, "0123456789") != strlen(count)) {
+      return;
+    }
+    long n = 0;
+    for (const char *p = count; *p && n <= INT_MAX; ++p) {
+      n = n * 10 + (*p - '0');
+    }
+    jobs = n > INT_MAX ? INT_MAX : (int)n;
   } else if (!strcmp(p1, "fontmap")) {
     char *pdfName = strtok(nullptr, delims);
     if (!pdfName) {
@@ -124,6 +138,7 @@ void initParams(const char *userConfigFile) {
   textEncoding = textEncodingLatin1;
   drawAnnotations = gFalse;
   textLayout = textLayoutPhysical;
+  jobs = 1;
   fontPathSize = paramsGrowStep;
   fontPathLen = 0;
   fontPath = (char **)gmalloc(fontPathSize * (int)sizeof(char *));
@@ -170,4 +185,5 @@ void freeParams() {
   textEncoding = textEncodingLatin1;
   drawAnnotations = gFalse;
   textLayout = textLayoutPhysical;
+  jobs = 1;
 }

@@ -50,6 +50,11 @@ enum TextLayout {
 };
 extern TextLayout textLayout;
 
+// Processes that share the pages of one document in the text tool (a
+// "jobs" line of the file, a decimal count; 0 means one per online
+// processor): 1, the default, displays every page in the one process.
+extern int jobs;
+
 // Builds the tables from the file userConfigFile in the home directory. A
 // missing file leaves them empty; nothing is ever reported.
 void initParams(const char *userConfigFile);

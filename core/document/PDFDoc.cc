@@ -1,6 +1,8 @@
 #include "PDFDoc.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -35,6 +37,7 @@ static const long long maxStdinBytes = INT_MAX;
 
 PDFDoc::PDFDoc(GString *fileName1) {
   fileName = fileName1;
+  openedName = nullptr;
   file = nullptr;
   memData = nullptr;
   xrefTable = nullptr;
@@ -78,6 +81,7 @@ GBool PDFDoc::openFile() {
   // reported is that of the name as given.
   file = openForReading(fileName->getCString());
   if (file) {
+    openedName = fileName->copy();
     return gTrue;
   }
   int err = errno;
@@ -87,7 +91,11 @@ GBool PDFDoc::openFile() {
     name->upperCase();
     file = openForReading(name->getCString());
   }
-  delete name;
+  if (file) {
+    openedName = name;
+  } else {
+    delete name;
+  }
   if (!file) {
     error(-1, "Couldn't open file '%s': %s", fileName->getCString(), strerror(err));
     return gFalse;
@@ -136,6 +144,34 @@ GBool PDFDoc::openStandardInput() {
   return gTrue;
 }
 
+GBool PDFDoc::openFileAgain(int *fd) {
+  *fd = -1;
+  if (memData || !file) {
+    return gTrue;
+  }
+  int oldFd = fileno(file);
+  struct stat st, st2;
+  off_t pos = lseek(oldFd, 0, SEEK_CUR);
+  int newFd = openedName ? open(openedName->getCString(), O_RDONLY) : -1;
+  if (newFd < 0) {
+    return gFalse;
+  }
+  if (fstat(oldFd, &st) != 0 || fstat(newFd, &st2) != 0 || st.st_dev != st2.st_dev ||
+      st.st_ino != st2.st_ino || pos < 0 || lseek(newFd, pos, SEEK_SET) != pos) {
+    close(newFd);
+    return gFalse;
+  }
+  *fd = newFd;
+  return gTrue;
+}
+
+void PDFDoc::useFileAgain(int fd) {
+  if (fd >= 0 && file) {
+    dup2(fd, fileno(file));
+    close(fd);
+  }
+}
+
 Catalog *PDFDoc::readCatalog() {
   Object catObj;
   Catalog *cat = new Catalog(xrefTable->getCatalog(&catObj));
@@ -159,6 +195,7 @@ PDFDoc::~PDFDoc() {
     fclose(file);
   }
   gfree(memData);
+  delete openedName;
   delete fileName;
 }
 

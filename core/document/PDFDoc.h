@@ -36,6 +36,17 @@ public:
   // increasing order; nothing when firstPage > lastPage.
   void displayPages(OutputDev *out, int firstPage, int lastPage, int dpi, int rotate);
 
+  // For a process forked after opening, which otherwise shares the
+  // position in the file with its parent: openFileAgain() opens the file
+  // once more under the name it was opened with, at the same position, into
+  // *fd (-1 for a document read from the standard input stream, which is in
+  // memory and needs nothing); false when the file cannot be opened again or
+  // is no longer the same file. useFileAgain(fd) puts such a descriptor in
+  // the place of the open one (what the stream has buffered stays valid)
+  // and closes fd; nothing for -1.
+  GBool openFileAgain(int *fd);
+  void useFileAgain(int fd);
+
   // Still owned by the document.
   Catalog *getCatalog() { return catalog; }
   GString *getFileName() { return fileName; }
@@ -51,6 +62,7 @@ private:
   Catalog *readCatalog();
 
   GString *fileName;
+  GString *openedName;  // owned: the name the file was opened under
   FILE *file;
   char *memData;  // owned (gmalloc): the document read from standard input
   XRef *xrefTable;

@@ -16,6 +16,7 @@
 #include "GfxFont.h"
 #include "Object.h"
 #include "Stream.h"
+#include "gconvert.h"
 
 // The most bytes of a CMap stream that are read: far more than a CMap of
 // every 16-bit code takes, and the limit keeps a runaway stream from
@@ -72,19 +73,6 @@ static inline GBool isSpaceByte(int c) {
 static inline GBool isDelimByte(int c) {
   return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
          c == '}' || c == '/' || c == '%';
-}
-
-static inline int hexDigitValue(int c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
 }
 
 // One piece of the CMap while it is read: codes key..last, the CID of key

@@ -53,6 +53,8 @@ public:
   int lookChar() override { return outPtr < outEnd ? *outPtr : lookCharSlow(); }
   GString *getPSFilter(const char *indent) override;
   GBool isBinary(GBool = gTrue) override { return str->isBinary(gTrue); }
+  // Bits of the source used since reset(), padding after its end included.
+  long long getBitsUsed() const { return consumedBits(); }
 
 private:
   int getCharSlow();

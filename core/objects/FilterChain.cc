@@ -8,6 +8,7 @@
 #include "DCTStream.h"
 #include "Error.h"
 #include "FlateStream.h"
+#include "JBIG2Stream.h"
 #include "JPXStream.h"
 #include "LZWStream.h"
 #include "RunLengthStream.h"
@@ -120,6 +121,17 @@ Stream *Stream::makeFilter(const char *name, Stream *str, Object *params) {
   }
   if (!strcmp(name, "DCTDecode") || !strcmp(name, "DCT")) {
     return new DCTStream(str);
+  }
+  if (!strcmp(name, "JBIG2Decode")) {
+    Object globals;
+    if (params->isDict()) {
+      params->dictLookup("JBIG2Globals", &globals);
+    } else {
+      globals.initNull();
+    }
+    Stream *jbig2 = new JBIG2Stream(str, &globals);
+    globals.free();
+    return jbig2;
   }
   if (!strcmp(name, "JPXDecode")) {
     return new JPXStream(str);

@@ -23,7 +23,8 @@ enum FilterKind {
   filterCCITTFax,
   filterDCT,
   filterFlate,
-  filterOther
+  filterOther,
+  filterJBIG2
 };
 
 class Stream {

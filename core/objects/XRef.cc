@@ -11,6 +11,7 @@
 #include "Parser.h"
 #include "SecurityHandler.h"
 #include "Stream.h"
+#include "XRefScan.h"
 
 XRef *xref = nullptr;
 
@@ -46,42 +47,6 @@ static const long long maxXRefStmEntries = 1LL << 26;
 // PDF's own limit on the number of indirect objects in a file.
 static const int maxPDFObjNum = 8388607;
 
-static inline GBool isWhite(int c) { return Lexer::isSpace(c); }
-
-static inline GBool isDigit(int c) { return c >= '0' && c <= '9'; }
-
-// Text to integer as the runtime's conversion does it (leading white space,
-// an optional sign, digits), but saturating at the int range instead of
-// overflowing.
-static int textToInt(const char *p) {
-  while (isWhite((unsigned char)*p)) {
-    ++p;
-  }
-  GBool neg = gFalse;
-  if (*p == '-' || *p == '+') {
-    neg = *p == '-';
-    ++p;
-  }
-  long long x = 0;
-  for (; isDigit(*p); ++p) {
-    if (x <= INT_MAX) {
-      x = x * 10 + (*p - '0');
-    }
-  }
-  if (neg) {
-    x = -x;
-  }
-  return x > INT_MAX ? INT_MAX : x < INT_MIN ? INT_MIN : (int)x;
-}
-
-// Parses a new FileStream at pos (to the end of the file) and returns its
-// parser; the caller deletes it.
-static Parser *parserAt(FILE *file, int pos) {
-  Object none;
-  none.initNull();
-  return new Parser(new Lexer(new FileStream(file, pos, -1, &none)));
-}
-
 namespace {
 
 // A range of a decoded object stream, which it shares. It has no file and
@@ -106,79 +71,14 @@ private:
   const char *p0, *p, *pEnd;
 };
 
-// While alive, messages are neither written nor counted: for looking at
-// bytes that may not be an object at all, before they are parsed for real.
-class QuietProbe {
-public:
-  QuietProbe() : savedQuiet(errQuiet), savedCount(errCount) { errQuiet = gTrue; }
-  ~QuietProbe() {
-    errQuiet = savedQuiet;
-    errCount = savedCount;
-  }
-  QuietProbe(const QuietProbe &) = delete;
-  QuietProbe &operator=(const QuietProbe &) = delete;
-
-private:
-  GBool savedQuiet;
-  long savedCount;
-};
-
-// What the dictionary of an object says it is.
-enum ObjKind { objOther, objXRefStream, objObjStm, objCatalog };
-
-// Looks, without messages, at the tokens of "num gen obj << ... >>" at the
-// file position pos for the dictionary's /Type: XRef, ObjStm or Catalog.
-// At most 1000 tokens are looked at, since producers put /Type first.
-ObjKind probeObject(FILE *file, int pos) {
-  QuietProbe quiet;
-  Object none;
-  none.initNull();
-  Lexer lexer(new FileStream(file, pos, -1, &none));
-  Object tok;
-  GBool header = lexer.getObj(&tok)->isInt();
-  tok.free();
-  header = header && lexer.getObj(&tok)->isInt();
-  tok.free();
-  header = header && lexer.getObj(&tok)->isCmd("obj");
-  tok.free();
-  header = header && lexer.getObj(&tok)->isCmd("<<");
-  tok.free();
-  if (!header) {
-    return objOther;
-  }
-  ObjKind kind = objOther;
-  int depth = 1;
-  GBool afterType = gFalse;
-  for (int n = 0; n < 1000 && depth > 0 && kind == objOther; ++n) {
-    lexer.getObj(&tok);
-    if (tok.isEOF() || tok.isError() || tok.isCmd("stream") || tok.isCmd("endobj")) {
-      tok.free();
-      break;
-    }
-    if (afterType && tok.isName()) {
-      kind = !strcmp(tok.getName(), "XRef")      ? objXRefStream
-             : !strcmp(tok.getName(), "ObjStm")  ? objObjStm
-             : !strcmp(tok.getName(), "Catalog") ? objCatalog
-                                                  : objOther;
-    }
-    afterType = depth == 1 && tok.isName() && !strcmp(tok.getName(), "Type");
-    if (tok.isCmd("<<") || tok.isCmd("[")) {
-      ++depth;
-    } else if (tok.isCmd(">>") || tok.isCmd("]")) {
-      --depth;
-    }
-    tok.free();
-  }
-  return kind;
-}
-
 }  // namespace
+
 
 XRef::XRef(FileStream *str)
     : file(str->getFile()), start(str->getStart()), entries(nullptr), size(0), rootNum(-1),
       rootGen(-1), ok(gTrue), reconstructed(gFalse), fileLength(0), fetchDepth(0), nestedFetches(0),
       xrefStmEntriesLeft(maxXRefStmEntries), objStmUses(0), secHandler(nullptr), encryptNum(-1),
-      encryptState(0) {
+      encryptState(0), objStmBytesDecoded(0), objStmReports(0) {
   // Nothing parsed while the table is built may resolve references.
   XRef *oldXref = xref;
   xref = nullptr;
@@ -729,299 +629,6 @@ GBool XRef::readXRefStreamEntries(Object *strObj, int pos) {
 
 // ---- Rebuild ----
 
-namespace {
-
-// What the line scan of a damaged file notes for a second look, in file
-// order: trailers, and objects whose dictionary mentions a /Type that
-// matters (a cross-reference stream, an object stream, a catalog).
-enum ScanKind { scanTrailer, scanTyped };
-
-struct ScanItem {
-  int pos;  // file position of the line
-  int num, gen;
-  ScanKind kind;
-};
-
-// "num gen obj" at the start of p (anything may follow); *rest points
-// after "obj".
-// An unsigned number at *p followed by white space: stores its value in *v
-// and moves *p past both.
-static GBool scanNumAndWhite(const char **p, int *v) {
-  const char *q = *p;
-  if (!isDigit(*q)) {
-    return gFalse;
-  }
-  *v = textToInt(q);
-  do {
-    ++q;
-  } while (isDigit(*q));
-  if (!isWhite((unsigned char)*q)) {
-    return gFalse;
-  }
-  do {
-    ++q;
-  } while (isWhite((unsigned char)*q));
-  *p = q;
-  return gTrue;
-}
-
-GBool parseObjHeader(const char *p, int *num, int *gen, const char **rest) {
-  if (!scanNumAndWhite(&p, num) || !scanNumAndWhite(&p, gen)) {
-    return gFalse;
-  }
-  if (strncmp(p, "obj", 3)) {
-    return gFalse;
-  }
-  *rest = p + 3;
-  return gTrue;
-}
-
-GBool mentionsType(const char *line) {
-  return strstr(line, "/XRef") || strstr(line, "/ObjStm") || strstr(line, "/Catalog");
-}
-
-}  // namespace
-
-struct XRef::RebuildScan {
-  std::vector<ScanItem> items;
-  GBool gotRoot = gFalse;
-  // Objects that may be the catalog: file position of the object (of its
-  // object stream for a compressed one), index in the object stream (-1:
-  // none), number, generation and offset in the object stream's data (-1:
-  // none).
-  struct Catalog {
-    int pos, index, num, gen, offset;
-  };
-  std::vector<Catalog> catalogs;
-};
-
-// Grows the table to the smallest multiple of 256 above num.
-void XRef::growTo(int num) {
-  int newSize = (num + 256) & ~255;
-  entries = (XRefEntry *)grealloc(entries, newSize * (int)sizeof(XRefEntry));
-  for (int i = size; i < newSize; ++i) {
-    setEntry(i, -1, 0, gFalse, gFalse);
-  }
-  size = newSize;
-}
-
-// Rebuilds the table by scanning the file line by line for "num gen obj"
-// headers and trailers, then registers the objects of the object streams
-// found and takes cross-reference streams' dictionaries as trailers. True
-// when a trailer with a Root, or else a catalog, was found. With checkRoot,
-// a Root that is no catalog dictionary gives way to a catalog found by its
-// type.
-GBool XRef::constructXRef(FileStream *str, GBool checkRoot) {
-  gfree(entries);
-  entries = nullptr;
-  size = 0;
-  reconstructed = gTrue;
-  error(0, "PDF file is damaged - attempting to reconstruct xref table...");
-  int limit = maxObjNum();
-  RebuildScan scan;
-
-  str->reset();
-  char buf[256];
-  // The object whose dictionary is being looked at for a /Type; it is looked
-  // for up to the line with "stream" or "endobj", at most 64 lines.
-  int typedPos = -1, typedNum = 0, typedGen = 0, typedLines = 0;
-  for (;;) {
-    int pos = str->getPos();
-    if (!str->getLine(buf, sizeof(buf))) {
-      break;
-    }
-    int num, gen;
-    const char *rest = buf;
-    if (!strncmp(buf, "trailer", 7)) {
-      scan.items.push_back({pos, 0, 0, scanTrailer});
-      typedPos = -1;
-      continue;
-    }
-    if (parseObjHeader(buf, &num, &gen, &rest) && num <= limit) {
-      if (num >= size) {
-        growTo(num);
-      }
-      // The highest generation wins; among equal ones the last in the file.
-      XRefEntry &e = entries[num];
-      if (!e.used || e.compressed || gen >= e.gen) {
-        setEntry(num, pos - start, gen, gTrue, gFalse);
-      }
-      typedPos = pos;
-      typedNum = num;
-      typedGen = gen;
-      typedLines = 0;
-    }
-    if (typedPos >= 0) {
-      if (mentionsType(rest)) {
-        scan.items.push_back({typedPos, typedNum, typedGen, scanTyped});
-        typedPos = -1;
-      } else if (strstr(rest, "stream") || strstr(rest, "endobj") || ++typedLines > 64) {
-        typedPos = -1;
-      }
-    }
-  }
-
-  scanStructures(scan);
-  // findCatalog() leaves the Root as it is when it finds none.
-  if (scan.gotRoot && checkRoot && !rootIsCatalog()) {
-    findCatalog(scan);
-  }
-  if (!scan.gotRoot && !findCatalog(scan)) {
-    error(-1, "Couldn't find trailer dictionary");
-    return gFalse;
-  }
-  return gTrue;
-}
-
-// The second look at what the scan noted, in file order: trailers replace
-// the kept trailer (one with a Root gives the catalog), and so do
-// cross-reference streams' dictionaries; then the objects of each object
-// stream are registered, except other object streams.
-void XRef::scanStructures(RebuildScan &scan) {
-  struct Found {
-    int pos, num, gen;
-  };
-  std::vector<Found> objStmsFound;
-  std::set<int> objStmNums;
-  XRef *oldXref = xref;
-  for (const ScanItem &item : scan.items) {
-    Object obj;
-    if (item.kind == scanTrailer) {
-      // The dictionary starts after the keyword and the byte that follows it.
-      xref = nullptr;
-      Parser *parser = parserAt(file, item.pos + 8);
-      trailerDict.free();
-      parser->getObj(&trailerDict);
-      delete parser;
-    } else {
-      ObjKind kind = probeObject(file, item.pos);
-      if (kind == objCatalog) {
-        scan.catalogs.push_back({item.pos, -1, item.num, item.gen, -1});
-        continue;
-      }
-      if (kind == objObjStm) {
-        objStmsFound.push_back({item.pos, item.num, item.gen});
-        objStmNums.insert(item.num);
-        continue;
-      }
-      if (kind != objXRefStream) {
-        continue;
-      }
-      // Indirect values in the stream's dictionary resolve through what has
-      // been found so far.
-      xref = this;
-      if (!parseObjectAt(item.pos, item.num, item.gen, &obj) || !obj.isStream() ||
-          !obj.streamGetDict()) {
-        obj.free();
-        continue;
-      }
-      Dict *dict = obj.streamGetDict();
-      dict->incRef();
-      trailerDict.free();
-      trailerDict.initDict(dict);
-      obj.free();
-    }
-    if (trailerDict.isDict()) {
-      trailerDict.dictLookupNF("Root", &obj);
-      if (obj.isRef()) {
-        rootNum = obj.getRefNum();
-        rootGen = obj.getRefGen();
-        scan.gotRoot = gTrue;
-      }
-      obj.free();
-    }
-  }
-
-  int limit = maxObjNum();
-  xref = this;
-  // The objects of an encrypted document (those of its object streams, the
-  // catalogs looked for) are read once they can be decrypted.
-  initDecryption();
-  for (const Found &found : objStmsFound) {
-    // Only the copy that the table kept.
-    if (entries[found.num].offset != found.pos - start || entries[found.num].gen != found.gen) {
-      continue;
-    }
-    Object obj;
-    parseObjectAt(found.pos, found.num, found.gen, &obj);
-    ObjStm os;
-    decodeObjStm(found.num, &obj, &os);
-    obj.free();
-    std::unordered_map<int, bool> catalogAt;  // by offset: whether the range names /Catalog
-    for (size_t i = 0; i < os.objNums.size(); ++i) {
-      int num = os.objNums[i];
-      if (num < 0 || num > limit || objStmNums.count(num)) {
-        continue;
-      }
-      if (num >= size) {
-        growTo(num);
-      }
-      // Later in the file wins; a higher generation of a plain object wins
-      // over the generation 0 of a compressed one.
-      XRefEntry &e = entries[num];
-      if (!e.used || e.compressed || (e.gen == 0 && e.offset < found.pos - start)) {
-        setEntry(num, found.num, (int)i, gTrue, gTrue);
-        // Objects that share an offset share their range: each range is
-        // searched once.
-        auto known = catalogAt.find(os.offsets[i]);
-        if (known == catalogAt.end()) {
-          const char *data = os.data->data();
-          const char *from = data + os.offsets[i], *to = data + os.ends[i];
-          static const char catalogName[] = "/Catalog";
-          known = catalogAt
-                      .emplace(os.offsets[i], std::search(from, to, catalogName,
-                                                          catalogName + sizeof(catalogName) - 1) != to)
-                      .first;
-        }
-        if (known->second) {
-          scan.catalogs.push_back({found.pos, (int)i, num, 0, os.offsets[i]});
-        }
-      }
-    }
-  }
-  objStms.clear();
-  xref = oldXref;
-}
-
-// Without a trailer naming the catalog, the newest object whose dictionary
-// has /Type /Catalog is the catalog. Candidates are looked at without
-// messages; those that the table no longer points to are passed over.
-GBool XRef::findCatalog(RebuildScan &scan) {
-  std::vector<RebuildScan::Catalog> &cands = scan.catalogs;
-  std::stable_sort(cands.begin(), cands.end(), [](const auto &a, const auto &b) {
-    return a.pos != b.pos ? a.pos > b.pos : a.index > b.index;
-  });
-  XRef *oldXref = xref;
-  xref = this;
-  GBool found = gFalse;
-  // Compressed objects at one offset of one object stream are one text:
-  // each such text is parsed once.
-  std::set<std::pair<int, int>> tried;
-  for (const RebuildScan::Catalog &c : cands) {
-    const XRefEntry &e = entries[c.num];
-    GBool current = c.index < 0 ? (!e.compressed && e.offset == c.pos - start && e.gen == c.gen)
-                                : (e.compressed && e.gen == c.index);
-    if (!current || (c.index >= 0 && !tried.insert({c.pos, c.offset}).second)) {
-      continue;
-    }
-    Object obj;
-    {
-      QuietProbe quiet;
-      fetch(c.num, c.gen, &obj);
-    }
-    found = obj.isDict("Catalog");
-    obj.free();
-    if (found) {
-      rootNum = c.num;
-      rootGen = c.gen;
-      break;
-    }
-  }
-  objStms.clear();
-  xref = oldXref;
-  return found;
-}
-
 // Whether the object named by rootNum and rootGen is a catalog dictionary,
 // looked at without messages.
 GBool XRef::rootIsCatalog() {
@@ -1166,15 +773,23 @@ const XRef::ObjStm *XRef::getObjStm(int num) {
     return nullptr;
   }
   Object obj;
+  // Messages held by a decoder reading ahead count too.
+  const long raisedBefore = errRaised;
   fetch(num, entries[num].gen, &obj);
   // A fetch cut short by the bound on nested fetches says nothing about the
   // stream: it is not kept.
   if (obj.isNull() && nestedFetches > maxNestedFetches) {
+    objStmReports += errRaised != raisedBefore;
     return nullptr;
   }
   ObjStm os;
+  const long long bytesLeftBefore = objStmBytesLeft;
   decodeObjStm(num, &obj, &os);
   obj.free();
+  if (bytesLeftBefore > 0) {
+    objStmBytesDecoded += bytesLeftBefore - (objStmBytesLeft > 0 ? objStmBytesLeft : 0);
+  }
+  objStmReports += errRaised != raisedBefore;
   os.lastUse = ++objStmUses;
   if (objStms.size() < objStmCacheSize) {
     objStms.push_back(std::move(os));

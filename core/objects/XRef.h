@@ -7,6 +7,8 @@
 // empty user password opens them, and refused otherwise. Objects are not
 // cached: every fetch parses the object again, from the file or from a
 // decoded object stream (the few most recently used of which are kept).
+// The rebuild scan is in XRefRebuild.cc, the helpers both share in
+// XRefScan.h.
 #ifndef XREF_H
 #define XREF_H
 
@@ -64,6 +66,17 @@ public:
   Object *getCatalog(Object *obj) { return fetch(rootNum, rootGen, obj); }
   // The trailer's Info entry, fetched.
   Object *getDocInfo(Object *obj);
+
+  // How the object streams decoded so far stand, for a caller that needs
+  // to know whether reading pages in another order could read them
+  // differently: the bytes decoded in all, the bytes of the document's
+  // decode budget left (negative once it ran out), and how many times
+  // fetching and decoding one reported anything (an object stream that is
+  // decoded again reports the same again, so how often that happens
+  // depends on the order in which objects are read).
+  long long getObjStmBytesDecoded() const { return objStmBytesDecoded; }
+  long long getObjStmBytesLeft() const { return objStmBytesLeft; }
+  long getObjStmReports() const { return objStmReports; }
 
   // Number of entries in the table.
   int getSize() const { return size; }
@@ -133,6 +146,8 @@ private:
   SecurityHandler *secHandler;
   int encryptNum;
   int encryptState;  // 0: not looked at yet; 1: readable; 2: refused
+  long long objStmBytesDecoded;
+  long objStmReports;
 };
 
 // The open document's table; null while no document is open.

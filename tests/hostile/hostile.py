@@ -3,7 +3,7 @@
 out of proportion to their size, generated here (nothing large is stored),
 and run by both tools under limits.
 
-    /usr/bin/python3 tests/hostile/hostile.py SCRIVLET PICTORN [--quick] [--only NAME]
+    /usr/bin/python3 tests/hostile/hostile.py SCRIVLET PICTORN [--quick] [--jobs] [--only NAME]
 
 Each document is run by scrivlet (text to /dev/null) and by pictorn (images
 into a temporary directory). Every run must exit with status 0 (2 for a
@@ -14,6 +14,10 @@ most 64 MiB of image and temporary files (TMPDIR is an empty folder of its
 own, which must be empty again at the end) beyond the sizes that the
 images declare.
 --quick makes the bombs 16 times smaller (for CI).
+--jobs also runs scrivlet with the configuration file's "jobs 1", "jobs 2"
+and "jobs 4" (writing the text into a file), with and without -raw, and
+checks that the text file, the messages and the exit status are the same
+byte for byte.
 Prints one table row per document and tool; the exit status is 1 when any
 limit is broken. Needs only Python's standard library."""
 
@@ -506,6 +510,41 @@ def run(cmd, timeout, tmpdir):
     return code, sig, secs, rss, errlen, timed_out, tmp
 
 
+def same_with_jobs(scrivlet, path, work, limit):
+    """None when scrivlet gives the same text, messages and status with jobs 1, 2 and 4."""
+    for options in ([], ["-raw"]):
+        differs = same_with_jobs_in(scrivlet, options, path, work, limit)
+        if differs:
+            return differs
+    return None
+
+
+def same_with_jobs_in(scrivlet, options, path, work, limit):
+    results = []
+    for count in (1, 2, 4):
+        home = os.path.join(work, "home%d" % count)
+        os.makedirs(home, exist_ok=True)
+        with open(os.path.join(home, ".vellixrc"), "w") as f:
+            f.write("jobs %d\n" % count)
+        text = os.path.join(work, "jobs.txt")
+        env = dict(os.environ, HOME=home)
+        try:
+            proc = subprocess.run([scrivlet] + options + [path, text], stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.PIPE, env=env, timeout=limit)
+        except subprocess.TimeoutExpired:
+            return "jobs %d %s over %d s" % (count, " ".join(options), limit)
+        data = b""
+        if os.path.exists(text):
+            with open(text, "rb") as f:
+                data = f.read()
+            os.remove(text)
+        results.append((proc.returncode, proc.stderr, data))
+    for count, r in zip((2, 4), results[1:]):
+        if r != results[0]:
+            return "jobs %d %s differs" % (count, " ".join(options))
+    return None
+
+
 def dir_size(d):
     """Bytes of the files under d (files that vanish meanwhile count 0)."""
     total = 0
@@ -521,6 +560,7 @@ def dir_size(d):
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     quick = "--quick" in sys.argv
+    jobs = "--jobs" in sys.argv
     only = None
     if "--only" in sys.argv:
         only = sys.argv[sys.argv.index("--only") + 1]
@@ -572,6 +612,10 @@ def main():
                     problems.append("messages")
                 if out + tmp > 64 * MiB + declared:
                     problems.append("disk")
+                if jobs and tool == "scrivlet" and not problems:
+                    differs = same_with_jobs(scrivlet, path, work, limit)
+                    if differs:
+                        problems.append(differs)
                 failed += bool(problems)
                 print("%-26s %-8s %9d %7.2f %9.1f %9d %10d %10d  %s" % (
                     name, tool, len(data), secs, rss / MiB, errlen, out, tmp,

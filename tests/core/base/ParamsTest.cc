@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -252,6 +253,36 @@ TEST_P(ParamsAnnotationTest, ReadsDrawAnnotations) {
   initParams(".vellixrc");
 }
 INSTANTIATE_TEST_SUITE_P(Table, ParamsAnnotationTest, testing::ValuesIn(annotationLineCases),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+struct JobsLineCase {
+  const char *name;
+  std::string file;
+  int expected;
+};
+static const JobsLineCase jobsLineCases[] = {
+    {"NoLineIsOne", "fontpath /a\n", 1},
+    {"Four", "jobs 4\n", 4},
+    {"ZeroMeansEveryProcessor", "jobs 0\n", 0},
+    {"LastLineCounts", "jobs 4\njobs 2\n", 2},
+    {"LeadingZeros", "jobs 008\n", 8},
+    {"NegativeIsIgnored", "jobs 3\njobs -2\n", 3},
+    {"NotANumberIsIgnored", "jobs 3\njobs four\n", 3},
+    {"TrailingLettersAreIgnored", "jobs 4x\n", 1},
+    {"MissingCountIsIgnored", "jobs\n", 1},
+    {"KeywordIsCaseSensitive", "Jobs 4\n", 1},
+    {"HugeCountIsTheLargest", "jobs 99999999999999999999\n", INT_MAX},
+    {"BesideOtherKeywords", "textEncoding UTF-8\n\tjobs\t6\r\nfontpath /f\n", 6},
+};
+class ParamsJobsTest : public ParamsTest, public testing::WithParamInterface<JobsLineCase> {};
+TEST_P(ParamsJobsTest, ReadsJobs) {
+  load(GetParam().file);
+  EXPECT_EQ(jobs, GetParam().expected);
+  freeParams();
+  EXPECT_EQ(jobs, 1);
+  initParams(".vellixrc");
+}
+INSTANTIATE_TEST_SUITE_P(Table, ParamsJobsTest, testing::ValuesIn(jobsLineCases),
                          [](const auto &i) { return std::string(i.param.name); });
 
 }  // namespace
