@@ -5,7 +5,7 @@ JOBS ?= 2
 PREFIX ?= /usr/local
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all prereqs prereqs-test configure build run test bench fuzz install uninstall clean bench-text
+.PHONY: all prereqs prereqs-test configure build run test bench fuzz install uninstall clean bench-text bench-images
 
 all: build
 
@@ -69,6 +69,11 @@ uninstall:
 # scrivlet beside mutool on generated documents (needs reportlab, ghostscript).
 bench-text: build
 	/usr/bin/python3 bench/text_bench.py $(BUILD)/scrivlet
+
+# pictorn beside mutool extract and djpeg (JPEG images) on generated
+# documents (needs perf, img2pdf, reportlab, pypdf, PIL, djpeg).
+bench-images: build
+	bash bench/compare_image_tools.sh $(BUILD)/pictorn
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-install $(BUILD)-fuzz

@@ -5,25 +5,29 @@
 #include <cstdlib>
 #include <cstring>
 
-GString::GString() : length(0), capacity(size(0)), s(new char[size(0)]) { s[0] = '\0'; }
+GString::GString() : length(0), capacity(size(0)), s(buffer(size(0))) { s[0] = '\0'; }
 
 GString::GString(const char *str) : length((int)strlen(str)), capacity(0), s(nullptr) {
   capacity = size(length);
-  s = new char[capacity];
+  s = buffer(capacity);
   memcpy(s, str, length + 1);
 }
 
-GString::GString(const char *str, int n) : length(n), capacity(size(n)), s(new char[size(n)]) {
+GString::GString(const char *str, int n) : length(n), capacity(size(n)), s(buffer(size(n))) {
   memcpy(s, str, n);
   s[n] = '\0';
 }
 
 GString::GString(const GString *str)
-    : length(str->length), capacity(size(str->length)), s(new char[size(str->length)]) {
+    : length(str->length), capacity(size(str->length)), s(buffer(size(str->length))) {
   memcpy(s, str->s, length + 1);
 }
 
-GString::~GString() { delete[] s; }
+GString::~GString() {
+  if (s != small) {
+    delete[] s;
+  }
+}
 
 // The new buffer at least doubles (never beyond the int range of the
 // length), so a string built by many small appends is copied O(log n)
@@ -47,7 +51,9 @@ void GString::grow(int n) {
   }
   char *s1 = new char[cap];
   memcpy(s1, s, length + 1);
-  delete[] s;
+  if (s != small) {
+    delete[] s;
+  }
   s = s1;
   capacity = (int)cap;
 }

@@ -75,9 +75,14 @@ private:
   void grow(int n);
   GString *appendGrowing(const char *str, int n);
 
+  // A buffer of cap bytes: the string's own small one when it fits, so
+  // that a short string is one allocation.
+  char *buffer(int cap) { return cap <= (int)sizeof(small) ? small : new char[cap]; }
+
   int length;
   int capacity;
   char *s;
+  char small[16];
 };
 
 #endif

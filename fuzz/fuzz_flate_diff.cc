@@ -19,10 +19,11 @@ public:
   explicit PassStream(Stream *s) : FilterStream(s) {}
   FilterKind getKind() override { return filterOther; }
   void reset() override { str->reset(); }
-  int getChar() override { return str->getChar(); }
-  int lookChar() override { return str->lookChar(); }
   GString *getPSFilter(const char *) override { return nullptr; }
   GBool isBinary(GBool = gTrue) override { return gTrue; }
+
+protected:
+  int refill(GBool advance) override { return advance ? str->getChar() : str->lookChar(); }
 };
 
 // Bytes and positions, with the message count after each byte.

@@ -387,6 +387,11 @@ void ImageOutputDev::drawImage(GfxState *, Stream *str, int width, int height,
   }
   int gIdx = firstOnly ? 0 : 1;
   int bIdx = firstOnly ? 0 : nComps > 2 ? 2 : nComps - 1;
+  // Three samples that are the red, green and blue bytes as they are.
+  GBool identity = !perPixel && nComps == 3 && gIdx == 1 && bIdx == 2;
+  for (int i = 0; identity && i < 256; ++i) {
+    identity = rTab[i] == i && gTab[i] == i && bTab[i] == i;
+  }
 
   ImageStream *imgStr = new ImageStream(str, width, nComps, colorMap->getBits());
   imgStr->reset();
@@ -430,25 +435,46 @@ void ImageOutputDev::drawImage(GfxState *, Stream *str, int width, int height,
       for (long long x = 0; x < w;) {
         int k = w - x < chunk ? (int)(w - x) : chunk;
         Guchar *p = out.room(3 * k);
+        if (!perPixel) {
+          // The pixels of the row a piece at a time, straight from the
+          // unpacked samples.
+          for (int i = 0; i < k;) {
+            int got;
+            const Guchar *src = imgStr->getPixels(k - i, &got);
+            if (!src) {
+              imgStr->getPixel(pix);
+              src = pix;
+              got = 1;
+            }
+            if (identity) {
+              memcpy(p, src, 3 * got);
+              p += 3 * got;
+            } else {
+              for (int j = 0; j < got; ++j, p += 3, src += nComps) {
+                p[0] = rTab[src[0]];
+                p[1] = gTab[src[gIdx]];
+                p[2] = bTab[src[bIdx]];
+              }
+            }
+            i += got;
+          }
+          out.advance(3 * k);
+          x += k;
+          continue;
+        }
         for (int i = 0; i < k; ++i, p += 3) {
           imgStr->getPixel(pix);
-          if (!perPixel) {
-            p[0] = rTab[pix[0]];
-            p[1] = gTab[pix[gIdx]];
-            p[2] = bTab[pix[bIdx]];
-          } else {
-            if (!haveLast || memcmp(pix, last, nComps) != 0) {
-              colorMap->getColor(pix, &color);
-              lastRGB[0] = toByte(color.getR());
-              lastRGB[1] = toByte(color.getG());
-              lastRGB[2] = toByte(color.getB());
-              memcpy(last, pix, nComps);
-              haveLast = gTrue;
-            }
-            p[0] = lastRGB[0];
-            p[1] = lastRGB[1];
-            p[2] = lastRGB[2];
+          if (!haveLast || memcmp(pix, last, nComps) != 0) {
+            colorMap->getColor(pix, &color);
+            lastRGB[0] = toByte(color.getR());
+            lastRGB[1] = toByte(color.getG());
+            lastRGB[2] = toByte(color.getB());
+            memcpy(last, pix, nComps);
+            haveLast = gTrue;
           }
+          p[0] = lastRGB[0];
+          p[1] = lastRGB[1];
+          p[2] = lastRGB[2];
         }
         out.advance(3 * k);
         x += k;

@@ -36,6 +36,7 @@ TextPage::TextPage(TextEncoding enc, GBool rawOrderA, TextLayout layout) {
   lastYX = nullptr;
   searchSteps = 0;
   numRuns = 0;
+  afterBlock = afterPos = 0;
   freeRuns = nullptr;
   numFreeRuns = 0;
   convCache = new FontConversions[convCacheSize];
@@ -174,12 +175,16 @@ GBool TextPage::goesBefore(const TextString *s, const TextString *p) {
   return yMid < p->top || (y80 < p->bottom && p->left > s->right);
 }
 
-// The most runs a page compares a new run with while searching the reading
-// order for its place: 2^26 comparisons (a fraction of a second), summed over
-// the page. Placing runs that arrive out of order costs a walk from the head
-// of the list each, which grows with the square of their number; once the
-// page has spent its budget (reported once), later runs that the cursors do
-// not place are appended in content-stream order, so that every run is kept.
+// The most tests a page makes while searching the reading order for the
+// places of runs: 2^26 (a fraction of a second), summed over the page. A
+// test compares the new run with one run of the list, or with the maxima of
+// a block or a group of blocks of the index. Placing runs that arrive out of
+// order costs a few hundred tests each on long lists (a walk from the head
+// on short ones), and a page of a million runs in random order stays well
+// within the budget; pages whose runs defeat the index cost up to the
+// list's length per run. Once the page has spent its budget (reported
+// once), later runs that the cursors do not place are appended in
+// content-stream order, so that every run is kept.
 #define maxSearchSteps (1 << 26)
 
 // The most runs one page keeps: 2^21 (about 700 MB of runs). Valid pages hold
@@ -187,6 +192,18 @@ GBool TextPage::goesBefore(const TextString *s, const TextString *p) {
 // bomb) would otherwise hold all of them until the page ends. The runs beyond
 // are dropped, reported once.
 #define maxPageRuns (1 << 21)
+
+// Runs per block as the index is made; a block that reaches twice as many
+// is split in two. Blocks are tested in groups of runGroupSize consecutive
+// ones, by the maxima over the group. A search tests each group once, the
+// blocks of the groups that may hold the place and the runs of the blocks
+// that may: on a long list some (length / 4096 + 2 x 64) tests, where a walk
+// from the head costs the list's length up to the place.
+static const int runBlockSize = 64;
+static const int runGroupSize = 64;
+// Lists up to this long are walked from the head, as the index would not
+// pay for itself.
+static const int runIndexFrom = 2048;
 
 void TextPage::endString() {
   TextString *s = current;
@@ -208,6 +225,8 @@ void TextPage::endString() {
   }
   ++numRuns;
   TextString *prev, *next;
+  // The place of s in the index: right after insertAfter, unless searched.
+  int placeBlock = afterBlock, placePos = afterPos + 1;
   if (rawOrder) {
     prev = insertAfter;
     next = nullptr;
@@ -220,10 +239,17 @@ void TextPage::endString() {
     next = nullptr;
     insertBefore = nullptr;
   } else {
-    prev = nullptr;
-    for (next = firstYX; next && !goesBefore(s, next); next = next->nextYX) {
-      prev = next;
-      ++searchSteps;
+    if (blocks.empty() && numRuns > runIndexFrom) {
+      buildRunIndex();
+    }
+    if (!blocks.empty()) {
+      next = searchRunIndex(s, &prev, &placeBlock, &placePos);
+    } else {
+      prev = nullptr;
+      for (next = firstYX; next && !goesBefore(s, next); next = next->nextYX) {
+        prev = next;
+        ++searchSteps;
+      }
     }
     if (searchSteps >= maxSearchSteps) {
       error(-1, "Too many text runs out of order on the page; "
@@ -241,6 +267,155 @@ void TextPage::endString() {
   if (!next) {
     lastYX = s;
   }
+  if (!blocks.empty()) {
+    if (searchSteps >= maxSearchSteps) {
+      // No run is searched for any more on this page.
+      dropRunIndex();
+    } else {
+      addToRunIndex(placeBlock, placePos, s);
+    }
+  }
+}
+
+// ---- The reading-order index ----
+
+static inline void grow(double *maxTop, double *maxBottom, double *maxLeft, double top,
+                        double bottom, double left) {
+  // NaN fails every comparison, so it never becomes a maximum.
+  if (top > *maxTop) {
+    *maxTop = top;
+  }
+  if (bottom > *maxBottom) {
+    *maxBottom = bottom;
+  }
+  if (left > *maxLeft) {
+    *maxLeft = left;
+  }
+}
+
+static inline void growBlock(TextRunBlock *b, const TextRunBox &r) {
+  grow(&b->maxTop, &b->maxBottom, &b->maxLeft, r.top, r.bottom, r.left);
+}
+
+static void resetMaxima(TextRunBlock *b) {
+  b->maxTop = b->maxBottom = b->maxLeft = -INFINITY;
+  for (const TextRunBox &r : b->runs) {
+    growBlock(b, r);
+  }
+}
+
+void TextPage::buildRunIndex() {
+  dropRunIndex();
+  for (TextString *p = firstYX; p; p = p->nextYX) {
+    if (blocks.empty() || (int)blocks.back().runs.size() == runBlockSize) {
+      blocks.emplace_back();
+      blocks.back().maxTop = blocks.back().maxBottom = blocks.back().maxLeft = -INFINITY;
+    }
+    TextRunBlock &b = blocks.back();
+    if (p == insertAfter) {
+      afterBlock = (int)blocks.size() - 1;
+      afterPos = (int)b.runs.size();
+    }
+    b.runs.push_back({p->top, p->bottom, p->left, p});
+    growBlock(&b, b.runs.back());
+  }
+  rebuildRunGroups();
+}
+
+// The maxima of every group, from its blocks.
+void TextPage::rebuildRunGroups() {
+  int n = (int)blocks.size();
+  groups.resize((n + runGroupSize - 1) / runGroupSize);
+  for (int g = 0; g < (int)groups.size(); ++g) {
+    TextRunGroup &grp = groups[g];
+    grp.maxTop = grp.maxBottom = grp.maxLeft = -INFINITY;
+    grp.firstBlock = g * runGroupSize;
+    grp.numBlocks = std::min(n - grp.firstBlock, runGroupSize);
+    for (int i = grp.firstBlock; i < grp.firstBlock + grp.numBlocks; ++i) {
+      grow(&grp.maxTop, &grp.maxBottom, &grp.maxLeft, blocks[i].maxTop, blocks[i].maxBottom,
+           blocks[i].maxLeft);
+    }
+  }
+}
+
+void TextPage::dropRunIndex() {
+  blocks.clear();
+  groups.clear();
+}
+
+// A group or block may hold a run that s goes before only when s goes
+// before a run made of its maxima: each part of goesBefore holds for a run
+// only if it holds for the maxima. Every test counts against the page's
+// budget.
+TextString *TextPage::searchRunIndex(TextString *s, TextString **prev, int *block, int *pos) {
+  double h = s->bottom - s->top;
+  double yMid = s->top + 0.5 * h;
+  double y80 = s->top + 0.8 * h;
+  double right = s->right;
+  auto mayHold = [&](double maxTop, double maxBottom, double maxLeft) {
+    return yMid < maxTop || (y80 < maxBottom && maxLeft > right);
+  };
+  TextString *before = nullptr;
+  for (const TextRunGroup &grp : groups) {
+    ++searchSteps;
+    int end = grp.firstBlock + grp.numBlocks;
+    if (!mayHold(grp.maxTop, grp.maxBottom, grp.maxLeft)) {
+      before = blocks[end - 1].runs.back().run;
+      continue;
+    }
+    for (int i = grp.firstBlock; i < end; ++i) {
+      const TextRunBlock &b = blocks[i];
+      ++searchSteps;
+      if (!mayHold(b.maxTop, b.maxBottom, b.maxLeft)) {
+        before = b.runs.back().run;
+        continue;
+      }
+      int n = (int)b.runs.size();
+      for (int k = 0; k < n; ++k) {
+        const TextRunBox &r = b.runs[k];
+        ++searchSteps;
+        // goesBefore(s, r.run), on the copy of its box.
+        if (yMid < r.top || (y80 < r.bottom && r.left > right)) {
+          *prev = before;
+          *block = i;
+          *pos = k;
+          return r.run;
+        }
+        before = r.run;
+      }
+    }
+  }
+  *prev = before;
+  *block = (int)blocks.size() - 1;
+  *pos = (int)blocks.back().runs.size();
+  return nullptr;
+}
+
+void TextPage::addToRunIndex(int block, int pos, TextString *s) {
+  TextRunBlock &b = blocks[block];
+  TextRunBox r = {s->top, s->bottom, s->left, s};
+  b.runs.insert(b.runs.begin() + pos, r);
+  growBlock(&b, r);
+  TextRunGroup &grp = groups[block / runGroupSize];
+  grow(&grp.maxTop, &grp.maxBottom, &grp.maxLeft, r.top, r.bottom, r.left);
+  afterBlock = block;
+  afterPos = pos;
+  if ((int)b.runs.size() < 2 * runBlockSize) {
+    return;
+  }
+  // Split in two: the blocks after it move along, and the groups are cut
+  // afresh.
+  TextRunBlock nb;
+  nb.runs.assign(b.runs.begin() + runBlockSize, b.runs.end());
+  b.runs.resize(runBlockSize);
+  resetMaxima(&b);
+  resetMaxima(&nb);
+  blocks.insert(blocks.begin() + block + 1, std::move(nb));
+  if (afterPos >= runBlockSize) {
+    ++afterBlock;
+    afterPos -= runBlockSize;
+  }
+  rebuildRunGroups();
 }
 
 // Whether the reading layout reads run s into blocks: text that runs left to
@@ -252,6 +427,8 @@ static inline GBool isReadable(const TextString *s) {
 }
 
 void TextPage::coalesce() {
+  // Merging changes the list; no run is placed after it.
+  dropRunIndex();
   // The reading layout keeps runs apart at gaps of half a line height or
   // more, which may be gutters between columns; the runs of each of its
   // blocks are merged again as below with the full limit. Runs that it does
@@ -628,8 +805,12 @@ void TextPage::dumpLines(FILE *f) {
     if (rawOrder && pos == 0) {
       pos = s->column;
     } else {
-      for (; pos < s->column; ++pos) {
-        fputc(' ', f);
+      while (pos < s->column) {
+        static const char spaces[] =
+            "                                                                ";
+        int k = s->column - pos < 64 ? s->column - pos : 64;
+        fwrite(spaces, 1, k, f);
+        pos += k;
       }
     }
     fwrite(s->text->getCString(), 1, s->text->getLength(), f);
@@ -747,5 +928,6 @@ void TextPage::clear() {
   lastYX = nullptr;
   searchSteps = 0;
   numRuns = 0;
+  dropRunIndex();
 }
 

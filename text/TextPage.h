@@ -19,6 +19,28 @@
 // TextPage
 //------------------------------------------------------------------------
 
+// The reading-order index of a page: the list cut into blocks of
+// consecutive runs, each with the box of every run (as placing tests it) in
+// list order and the largest top, bottom and left among them (NaN left
+// out), and groups of consecutive blocks with the largest values of their
+// blocks. A run that goes before none of a block's or a group's runs is
+// passed over by one test of the maxima.
+struct TextRunBox {
+  double top, bottom, left;
+  TextString *run;
+};
+
+struct TextRunBlock {
+  std::vector<TextRunBox> runs;
+  double maxTop, maxBottom, maxLeft;
+};
+
+struct TextRunGroup {
+  double maxTop, maxBottom, maxLeft;
+  int firstBlock;
+  int numBlocks;
+};
+
 // The runs of one page. Per page: clear(), then beginString / addChar or
 // addChar16 / endString groups, then coalesce() and dump().
 class TextPage {
@@ -74,6 +96,18 @@ private:
   // A run from the kept ones (or a new one), and back.
   TextString *newRun(GfxState *state, GBool hexNames);
   void freeRun(TextString *s);
+  // The reading-order index, made for long lists when a run has to be
+  // searched for, and kept up to date as runs are linked in until the
+  // page's search budget is spent.
+  void buildRunIndex();
+  void dropRunIndex();
+  // The first run of the list that s goes before (null: none) and the run
+  // before it in *prev, as a walk from the head finds them, and the place
+  // of s in the index (block, position); counts its tests in searchSteps.
+  TextString *searchRunIndex(TextString *s, TextString **prev, int *block, int *pos);
+  // Enters s at position pos of block.
+  void addToRunIndex(int block, int pos, TextString *s);
+  void rebuildRunGroups();
   void sortXYPairwise();
   void sortXY();
   void assignColumnsPairwise();
@@ -96,8 +130,13 @@ private:
   TextString *insertAfter;
   TextString *insertBefore;
   TextString *lastYX;  // last run of the reading-order list
-  long long searchSteps;  // runs compared while searching for places
+  long long searchSteps;  // tests made while searching for places
   int numRuns;            // runs kept on the page
+  // The reading-order index (blocks, in list order, and their groups), and
+  // where insertAfter stands in it.
+  std::vector<TextRunBlock> blocks;
+  std::vector<TextRunGroup> groups;
+  int afterBlock, afterPos;
 
   // Scratch of dump, kept for the next page: the runs, and the smallest top
   // of the chain of closely following runs from each.

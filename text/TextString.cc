@@ -13,9 +13,9 @@
 
 
 TextString::TextString(GfxState *state, GBool hexNamesA) {
-  text = new GString();
-  charRight = nullptr;
-  charRightSize = 0;
+  text = &textStore;
+  charRight = charRightStore;
+  charRightSize = 16;
   init(state, hexNamesA);
 }
 
@@ -35,8 +35,9 @@ void TextString::init(GfxState *state, GBool hexNamesA) {
 }
 
 TextString::~TextString() {
-  delete text;
-  gfree(charRight);
+  if (charRight != charRightStore) {
+    gfree(charRight);
+  }
 }
 
 
@@ -53,7 +54,12 @@ void TextString::reserveCharRight(int n) {
   if (cap < n) {
     cap = n;
   }
-  charRight = (double *)grealloc(charRight, cap * (int)sizeof(double));
+  if (charRight == charRightStore) {
+    charRight = (double *)gmalloc(cap * (int)sizeof(double));
+    memcpy(charRight, charRightStore, sizeof(charRightStore));
+  } else {
+    charRight = (double *)grealloc(charRight, cap * (int)sizeof(double));
+  }
   charRightSize = cap;
 }
 

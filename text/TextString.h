@@ -76,9 +76,11 @@ private:
   double left, right;
   double top, bottom;
   int column;
-  GString *text;
-  double *charRight;
+  GString textStore;
+  GString *text;  // &textStore
+  double *charRight;  // charRightStore while 16 entries do
   int charRightSize;  // capacity of charRight
+  double charRightStore[16];
   int numChars;       // characters of text, counted by TextPage::dump
   TextString *nextYX;
   TextString *nextXY;

@@ -51,6 +51,7 @@ PDFDoc::PDFDoc(GString *fileName1) {
     return;
   }
 
+  FileStream::attachCache(file);
   Object nullObj;
   nullObj.initNull();
   FileStream *str = new FileStream(file, 0, -1, &nullObj);
@@ -192,6 +193,7 @@ PDFDoc::~PDFDoc() {
   }
   delete xrefTable;
   if (file) {
+    FileStream::detachCache(file);
     fclose(file);
   }
   gfree(memData);

@@ -3,11 +3,11 @@
 #include "Error.h"
 #include "GString.h"
 
-ASCII85Stream::ASCII85Stream(Stream *strA) : FilterStream(strA), c(), b(), index(0), n(0), eof(gFalse) {}
+ASCII85Stream::ASCII85Stream(Stream *strA) : FilterStream(strA), c(), b(), eof(gFalse) {}
 
 void ASCII85Stream::reset() {
   str->reset();
-  index = n = 0;
+  clearBuf();
   eof = gFalse;
 }
 
@@ -20,20 +20,29 @@ int ASCII85Stream::getGroupChar() {
   return ch;
 }
 
-int ASCII85Stream::refill() {
+int ASCII85Stream::refill(GBool advance) {
   if (eof) {
     return EOF;
   }
-  index = n = 0;
+  int n = decodeGroup();
+  if (n == 0) {
+    return EOF;
+  }
+  bufPtr = b;
+  bufEnd = b + n;
+  return advance ? *bufPtr++ : *bufPtr;
+}
+
+// The next group's bytes into b; their number (0 at the end).
+int ASCII85Stream::decodeGroup() {
   c[0] = getGroupChar();
   if (c[0] == '~' || c[0] == EOF) {
     eof = gTrue;
-    return EOF;
+    return 0;
   }
   if (c[0] == 'z') {
     b[0] = b[1] = b[2] = b[3] = 0;
-    n = 4;
-    return b[0];
+    return 4;
   }
   int k;
   for (k = 1; k < 5; ++k) {
@@ -44,7 +53,6 @@ int ASCII85Stream::refill() {
   }
   // A short last group of k digits gives k - 1 bytes: the missing digits
   // count as "u", the largest, so that the kept bytes come out right.
-  n = k - 1;
   if (k < 5) {
     for (int i = k; i < 5; ++i) {
       c[i] = 'u';
@@ -57,10 +65,10 @@ int ASCII85Stream::refill() {
     t = t * 85 + (Guint)(c[i] - 33);
   }
   for (int i = 3; i >= 0; --i) {
-    b[i] = (int)(t & 0xff);
+    b[i] = (Guchar)(t & 0xff);
     t >>= 8;
   }
-  return n > 0 ? b[0] : EOF;
+  return k - 1;
 }
 
 GString *ASCII85Stream::getPSFilter(const char *indent) {

@@ -12,21 +12,19 @@ public:
   explicit ASCII85Stream(Stream *str);
   FilterKind getKind() override { return filterASCII85; }
   void reset() override;
-  int getChar() override {
-    return (index < n || refill() != EOF) ? b[index++] : EOF;
-  }
-  int lookChar() override { return index < n ? b[index] : refill(); }
   GString *getPSFilter(const char *indent) override;
   GBool isBinary(GBool = gTrue) override { return str->isBinary(gFalse); }
 
+protected:
+  // Decodes the next group into b, the stream's buffer.
+  int refill(GBool advance) override;
+
 private:
-  int refill();
+  int decodeGroup();
   int getGroupChar();
 
-  int c[5];   // the digits of the current group
-  int b[4];   // its decoded bytes
-  int index;  // next byte of b to hand out
-  int n;      // bytes of b available
+  int c[5];     // the digits of the current group
+  Guchar b[4];  // its decoded bytes
   GBool eof;
 };
 

@@ -4,18 +4,21 @@
 #include "GString.h"
 #include "gconvert.h"
 
-ASCIIHexStream::ASCIIHexStream(Stream *strA) : FilterStream(strA), buf(EOF), eof(gFalse) {}
+ASCIIHexStream::ASCIIHexStream(Stream *strA) : FilterStream(strA), buf(0), eof(gFalse) {}
 
 void ASCIIHexStream::reset() {
   str->reset();
-  buf = EOF;
+  clearBuf();
   eof = gFalse;
 }
 
 // The white space that may stand between hexadecimal digits.
 static inline bool isHexSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-int ASCIIHexStream::refill() {
+int ASCIIHexStream::refill(GBool advance) {
+  if (eof) {
+    return EOF;
+  }
   int c1, c2;
   do {
     c1 = str->getChar();
@@ -42,7 +45,11 @@ int ASCIIHexStream::refill() {
     error(getPos(), "Illegal character <%02x> in ASCIIHex stream", c2);
     x2 = 0;
   }
-  buf = (x1 << 4) | x2;
+  buf = (Guchar)((x1 << 4) | x2);
+  if (!advance) {
+    bufPtr = &buf;
+    bufEnd = &buf + 1;
+  }
   return buf;
 }
 

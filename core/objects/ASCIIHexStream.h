@@ -12,19 +12,15 @@ public:
   explicit ASCIIHexStream(Stream *str);
   FilterKind getKind() override { return filterASCIIHex; }
   void reset() override;
-  int getChar() override {
-    int c = ASCIIHexStream::lookChar();
-    buf = EOF;
-    return c;
-  }
-  int lookChar() override { return (buf == EOF && !eof) ? refill() : buf; }
   GString *getPSFilter(const char *indent) override;
   GBool isBinary(GBool = gTrue) override { return str->isBinary(gFalse); }
 
-private:
-  int refill();
+protected:
+  // Decodes one byte; looked at, it stays in the buffer.
+  int refill(GBool advance) override;
 
-  int buf;    // the pending byte, or -1
+private:
+  Guchar buf;  // the byte looked at
   GBool eof;
 };
 

@@ -61,8 +61,7 @@ CCITTFaxStream::CCITTFaxStream(Stream *strA, int encodingA, GBool endOfLineA, GB
       columns(columnsA), rows(rowsA), endOfBlock(endOfBlockA), black(blackA), refused(gFalse),
       eof(gFalse), nextLine2D(encodingA < 0), row(0), inputBuf(0), inputBits(0), inputPad(0),
       inputEnd(gFalse), codeFailed(gFalse), bytesRead(0), refLine(nullptr), b1(0),
-      codingLine(nullptr), a0(1), maxChange(0), rowBuf(nullptr), rowBytes(0), outPtr(nullptr),
-      outEnd(nullptr) {
+      codingLine(nullptr), a0(1), maxChange(0), rowBuf(nullptr), rowBytes(0) {
   if (columns < 1 || columns > ccittMaxColumns) {
     error(str->getPos(), "Bad number of columns (%d) in CCITTFax stream", columns);
     refused = gTrue;
@@ -89,7 +88,7 @@ CCITTFaxStream::~CCITTFaxStream() {
 
 void CCITTFaxStream::reset() {
   str->reset();
-  outPtr = outEnd = rowBuf;
+  clearBuf();
   if (refused) {
     return;
   }
@@ -153,14 +152,11 @@ GString *CCITTFaxStream::getPSFilter(const char *indent) {
 
 // ---- Handing out bytes ----
 
-// Kept out of line, so that getChar() and lookChar() stay a compare and a
-// load while a row lasts.
-__attribute__((noinline)) int CCITTFaxStream::getCharSlow() {
-  return readRow() ? *outPtr++ : EOF;
-}
-
-__attribute__((noinline)) int CCITTFaxStream::lookCharSlow() {
-  return readRow() ? *outPtr : EOF;
+int CCITTFaxStream::refill(GBool advance) {
+  if (!readRow()) {
+    return EOF;
+  }
+  return advance ? *bufPtr++ : *bufPtr;
 }
 
 // Decodes the next row into the row buffer, once the previous one is used
@@ -510,8 +506,8 @@ void CCITTFaxStream::packRow() {
     Guchar &lastByte = rowBuf[rowBytes - 1];
     lastByte = black ? (Guchar)(lastByte | padMask) : (Guchar)(lastByte & ~padMask);
   }
-  outPtr = rowBuf;
-  outEnd = rowBuf + rowBytes;
+  bufPtr = rowBuf;
+  bufEnd = rowBuf + rowBytes;
 }
 
 // ---- Codes ----

@@ -49,16 +49,16 @@ public:
   ~CCITTFaxStream() override;
   FilterKind getKind() override { return filterCCITTFax; }
   void reset() override;
-  int getChar() override { return outPtr < outEnd ? *outPtr++ : getCharSlow(); }
-  int lookChar() override { return outPtr < outEnd ? *outPtr : lookCharSlow(); }
   GString *getPSFilter(const char *indent) override;
   GBool isBinary(GBool = gTrue) override { return str->isBinary(gTrue); }
   // Bits of the source used since reset(), padding after its end included.
   long long getBitsUsed() const { return consumedBits(); }
 
+protected:
+  // Decodes the next row into rowBuf, the stream's buffer.
+  int refill(GBool advance) override;
+
 private:
-  int getCharSlow();
-  int lookCharSlow();
   GBool readRow();
   int decodeTwoDimRow();
   int decodeOneDimRow();
@@ -116,11 +116,9 @@ private:
   int a0;
   int maxChange;     // highest index a decoded change may take
 
-  // The current row, packed.
+  // The current row, packed; bufPtr and bufEnd hand it out.
   Guchar *rowBuf;
   int rowBytes;
-  Guchar *outPtr;
-  Guchar *outEnd;
 };
 
 #endif

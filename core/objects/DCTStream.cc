@@ -219,7 +219,7 @@ DCTStream::DCTStream(Stream *strA)
       numScanComps(0), ss(0), se(63), ah(0), al(0), eobrun(0), numScans(0), mcusAcross(0),
       mcusDown(0), mcuRow(0),
       bitBuf(0), bitCnt(0), stop(dataStopNone), stopMarker(0), rawCount(0), fetched(0),
-      lineBuf(nullptr), outPtr(nullptr), outEnd(nullptr), lineEnd(nullptr) {
+      lineBuf(nullptr), lineEnd(nullptr) {
   if (!dctClipInit) {
     initTables();
   }
@@ -252,7 +252,8 @@ void DCTStream::freeBuffers() {
   }
   gfree(lineBuf);
   lineBuf = nullptr;
-  outPtr = outEnd = lineEnd = nullptr;
+  clearBuf();
+  lineEnd = nullptr;
 }
 
 void DCTStream::reset() {
@@ -282,11 +283,11 @@ GString *DCTStream::getPSFilter(const char *indent) {
 // ---- Delivering samples ----
 
 int DCTStream::getCharSlow() {
-  if (outPtr >= lineEnd && !fillLine()) {
+  if (bufPtr >= lineEnd && !fillLine()) {
     return EOF;
   }
-  int c = *outPtr++;
-  if (outPtr == lineEnd && y == height) {
+  int c = *bufPtr++;
+  if (bufPtr == lineEnd && y == height) {
     // The image's last sample: the data must end with EOI (which the scans
     // of an image in several scans have already reached).
     if (multiScan ? !eoiSeen : dataMarker() != 0xd9) {
@@ -297,10 +298,10 @@ int DCTStream::getCharSlow() {
 }
 
 int DCTStream::lookCharSlow() {
-  if (outPtr >= lineEnd && !fillLine()) {
+  if (bufPtr >= lineEnd && !fillLine()) {
     return EOF;
   }
-  return *outPtr;
+  return *bufPtr;
 }
 
 // Makes image row y the current line (decoding the next MCU row when the
@@ -349,9 +350,9 @@ GBool DCTStream::fillLine() {
   }
   ++y;
   ++dy;
-  outPtr = lineBuf;
+  bufPtr = lineBuf;
   lineEnd = lineBuf + (long)width * numComps;
-  outEnd = y == height ? lineEnd - 1 : lineEnd;
+  bufEnd = y == height ? lineEnd - 1 : lineEnd;
   return gTrue;
 }
 

@@ -45,13 +45,16 @@ public:
   // Resets the source and reads the header up to the start of the scan; a
   // bad header leaves the stream empty.
   void reset() override;
-  int getChar() override { return outPtr < outEnd ? *outPtr++ : getCharSlow(); }
-  int lookChar() override { return outPtr < outEnd ? *outPtr : lookCharSlow(); }
   // The source's filter text and this filter's; null when the source has none.
   GString *getPSFilter(const char *indent) override;
   GBool isBinary(GBool = gTrue) override { return str->isBinary(gTrue); }
   // The stream that feeds the decoder: the undecoded JPEG data.
   Stream *getRawStream() { return str; }
+
+protected:
+  // The rows are the stream's buffer, up to the image's last byte, which
+  // refill() hands out (after the trailer check).
+  int refill(GBool advance) override { return advance ? getCharSlow() : lookCharSlow(); }
 
 private:
   int getCharSlow();
@@ -164,10 +167,8 @@ private:
 
   // One delivered row of interleaved (and colour-converted) samples.
   Guchar *lineBuf;
-  Guchar *outPtr;
-  Guchar *outEnd;             // outPtr may run fast up to here
-  Guchar *lineEnd;            // the end of the row; the image's last byte
-                              //   goes through getCharSlow (trailer check)
+  Guchar *lineEnd;            // the end of the row; bufEnd stops before the
+                              //   image's last byte (trailer check)
 };
 
 #endif

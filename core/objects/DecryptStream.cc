@@ -6,7 +6,7 @@
 
 DecryptStream::DecryptStream(Stream *strA, CryptMethod methodA, const unsigned char *keyA,
                              int keyLenA)
-    : FilterStream(strA), method(methodA), keyLen(keyLenA), nextLen(0), bufPtr(buf), bufEnd(buf),
+    : FilterStream(strA), method(methodA), keyLen(keyLenA), nextLen(0),
       atEnd(gTrue), reported(gFalse) {
   // The caller gives a key of the method's length; the bounds keep the
   // copy within key[] whatever it gives.
@@ -48,7 +48,7 @@ void DecryptStream::reset() {
   }
 }
 
-GBool DecryptStream::refill() {
+GBool DecryptStream::decryptMore() {
   if (atEnd) {
     return gFalse;
   }
@@ -99,7 +99,7 @@ GBool DecryptStream::refillAES() {
 
 int DecryptStream::readSource(unsigned char *dst, int n) {
   if (fileStr) {
-    return fileStr->getBytes(dst, n);
+    return fileStr->read(dst, n);
   }
   int i = 0;
   int c;

@@ -24,14 +24,21 @@ public:
   // A filter that is none of the standard decoders.
   FilterKind getKind() override { return filterOther; }
   void reset() override;
-  int getChar() override { return (bufPtr < bufEnd || refill()) ? *bufPtr++ : EOF; }
-  int lookChar() override { return (bufPtr < bufEnd || refill()) ? *bufPtr : EOF; }
   // Encrypted data has no PostScript form.
   GString *getPSFilter(const char *) override { return nullptr; }
   GBool isBinary(GBool = gTrue) override { return str->isBinary(gTrue); }
 
+protected:
+  // Decrypts the next piece into buf, the stream's buffer.
+  int refill(GBool advance) override {
+    if (!decryptMore()) {
+      return EOF;
+    }
+    return advance ? *bufPtr++ : *bufPtr;
+  }
+
 private:
-  GBool refill();
+  GBool decryptMore();
   GBool refillRC4();
   GBool refillAES();
   // Up to n bytes of the source into dst; fewer only at its end.
@@ -49,7 +56,6 @@ private:
   unsigned char next[16];  // the cipher block after the ones decrypted
   int nextLen;             // bytes in next: 16, or fewer at the end of the data
   unsigned char buf[256];
-  unsigned char *bufPtr, *bufEnd;
   GBool atEnd;
   GBool reported;  // a problem was reported: once per stream
 };

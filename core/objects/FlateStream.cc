@@ -112,6 +112,11 @@ static inline void copyMatch(Guchar *dst, int dist, int len) {
 // ---- FlateHuffmanTab ----
 
 void FlateHuffmanTab::build(const Guchar *lengths, int n) {
+  if (n == builtN && !memcmp(lengths, builtLengths, n)) {
+    return;
+  }
+  builtN = n;
+  memcpy(builtLengths, lengths, n);
   int len, i;
 
   for (len = 0; len < 16; ++len) {
@@ -141,18 +146,37 @@ void FlateHuffmanTab::build(const Guchar *lengths, int n) {
 
   // Longest lengths first, so that where an over-subscribed set gives a
   // bit pattern several codes, the shortest one is left in the table.
-  memset(lookup, 0, sizeof(lookup));
-  for (len = flateLookupBits; len >= 1; --len) {
+  // When no code is longer than some p < flateLookupBits bits, an entry
+  // depends on its low p bits only: the first 2^p entries are filled and
+  // then copied up.
+  int p = flateLookupBits;
+  while (p > 0 && !count[p]) {
+    --p;
+  }
+  if (p < flateLookupBits) {
+    for (len = flateLookupBits + 1; len < 16; ++len) {
+      if (count[len]) {
+        p = flateLookupBits;
+        break;
+      }
+    }
+  }
+  int fill = 1 << p;
+  memset(lookup, 0, fill * sizeof(lookup[0]));
+  for (len = p; len >= 1; --len) {
     for (i = 0; i < count[len]; ++i) {
       code = firstCode[len] + i;
       if (code >= (1 << len)) {
         break;
       }
       Gushort entry = (Gushort)((values[start[len] + i] << 4) | len);
-      for (int idx = reverseBits(code, len); idx <= lookupMask; idx += 1 << len) {
+      for (int idx = reverseBits(code, len); idx < fill; idx += 1 << len) {
         lookup[idx] = entry;
       }
     }
+  }
+  for (; fill <= lookupMask; fill *= 2) {
+    memcpy(lookup + fill, lookup, fill * sizeof(lookup[0]));
   }
 }
 
@@ -189,9 +213,8 @@ int FlateHuffmanTab::decodeLong(Guint bits) const {
 // ---- FlateStream ----
 
 FlateStream::FlateStream(Stream *strA, int predictor, int columns, int colors, int bits)
-    : FilterStream(strA), pred(nullptr), window(nullptr), rdPtr(nullptr), outEndPtr(nullptr),
-      lookedAt(nullptr), wr(0), bitBuf(0), bitCount(0), fileStr(nullptr), decoderSource(gFalse),
-      ahead(gFalse), inPos(nullptr), posBase(0), hold(nullptr), posEOF(0), eofUsed(gFalse),
+    : FilterStream(strA), pred(nullptr), window(nullptr), wr(0), bitBuf(0), bitCount(0),
+      fileStr(nullptr), decoderSource(gFalse), ahead(gFalse), inPos(nullptr), posBase(0), hold(nullptr), posEOF(0), eofUsed(gFalse),
       inBuf(nullptr),
       inIdx(0), inLen(0), inBase(0), pos0(0), srcEOF(gFalse), fixedLoaded(gFalse),
       compressedBlock(gFalse), storedLeft(0), endOfBlock(gTrue), noMoreBlocks(gTrue),
@@ -231,8 +254,8 @@ void FlateStream::reset() {
   // copies zero bytes, because the window holds nothing else there.
   memset(window, 0, flateHistory);
   wr = flateHistory;
-  rdPtr = outEndPtr = window + wr;
-  lookedAt = nullptr;
+  bufPtr = bufEnd = window + wr;
+  lookPtr = nullptr;
   if (ahead && !inBuf) {
     inBuf = (Guchar *)gmalloc(flateInSize);
   }
@@ -277,36 +300,27 @@ void FlateStream::reset() {
   noMoreBlocks = gFalse;
 }
 
-int FlateStream::getCharSlow() {
+int FlateStream::refill(GBool advance) {
   if (pred) {
-    return pred->getChar();
+    return advance ? pred->getChar() : pred->lookChar();
   }
-  if (!refill()) {
+  if (!decodeMore()) {
     return EOF;
   }
-  int c = *rdPtr++;
+  int c = *bufPtr;
+  if (advance) {
+    ++bufPtr;
+  } else {
+    lookPtr = bufPtr;
+  }
   if (hasHeld()) {
     releaseDue();
   }
   return c;
 }
 
-int FlateStream::lookCharSlow() {
-  if (pred) {
-    return pred->lookChar();
-  }
-  if (!refill()) {
-    return EOF;
-  }
-  lookedAt = rdPtr;
-  if (hasHeld()) {
-    releaseDue();
-  }
-  return *rdPtr;
-}
-
 int FlateStream::getRawChar() {
-  int c = (rdPtr < window + wr || refill()) ? *rdPtr++ : EOF;
+  int c = (bufPtr < window + wr || decodeMore()) ? *bufPtr++ : EOF;
   if (hasHeld()) {
     releaseDue();
   }
@@ -324,7 +338,7 @@ void FlateStream::releaseDue() {
 
 // While source messages are held, every byte goes through the slow path,
 // which lets them out when they are due.
-void FlateStream::setOutEnd() { outEndPtr = (pred || hasHeld()) ? window : window + wr; }
+void FlateStream::setOutEnd() { bufEnd = (pred || hasHeld()) ? window : window + wr; }
 
 // Copies from the window and decodes more only when it is used up, just as
 // getRawChar() one byte at a time. Held messages of the source are let out
@@ -333,18 +347,18 @@ void FlateStream::setOutEnd() { outEndPtr = (pred || hasHeld()) ? window : windo
 int FlateStream::getRawChars(Guchar *dst, int n) {
   int got = 0;
   while (got < n) {
-    if (rdPtr >= window + wr && !refill()) {
+    if (bufPtr >= window + wr && !decodeMore()) {
       if (hasHeld()) {
         releaseDue();
       }
       break;
     }
-    int k = (int)(window + wr - rdPtr);
+    int k = (int)(window + wr - bufPtr);
     if (k > n - got) {
       k = n - got;
     }
-    memcpy(dst + got, rdPtr, k);
-    rdPtr += k;
+    memcpy(dst + got, bufPtr, k);
+    bufPtr += k;
     got += k;
     if (hasHeld()) {
       releaseDue();
@@ -354,8 +368,8 @@ int FlateStream::getRawChars(Guchar *dst, int n) {
 }
 
 // Decodes until there is output to hand out or the data has ended.
-GBool FlateStream::refill() {
-  while (rdPtr >= window + wr) {
+GBool FlateStream::decodeMore() {
+  while (bufPtr >= window + wr) {
     if (endOfBlock && noMoreBlocks) {
       setOutEnd();
       return gFalse;
@@ -379,8 +393,8 @@ void FlateStream::readSome() {
   if (wr > flateHistory + flateArea - flateStoredPiece) {
     memmove(window, window + wr - flateHistory, flateHistory);
     wr = flateHistory;
-    rdPtr = window + wr;
-    lookedAt = nullptr;
+    bufPtr = window + wr;
+    lookPtr = nullptr;
   }
   if (!compressedBlock) {
     readStored();
@@ -514,7 +528,6 @@ GBool FlateStream::readDynamicCodes() {
       }
       codeLenLengths[codeLenCodeMap[i]] = (Guchar)len;
     }
-    FlateHuffmanTab codeLenCodeTab;
     codeLenCodeTab.build(codeLenLengths, 19);
 
     // Literal/length lengths, then distance lengths; a repeat may cross
@@ -805,7 +818,7 @@ int FlateStream::readSrc(Guchar *dst, int n) {
     // The buffer is used up: the rest comes straight from the file.
     inBase += inLen;
     inIdx = inLen = 0;
-    int k = fileStr->getBytes(dst + got, n - got);
+    int k = fileStr->read(dst + got, n - got);
     inBase += k;
     srcEOF = got + k < n;
     got += k;
@@ -847,7 +860,7 @@ void FlateStream::fillInput() {
     return;
   }
   int want = flateInSize - inLen;
-  int got = fileStr->getBytes(inBuf + inLen, want);
+  int got = fileStr->read(inBuf + inLen, want);
   inLen += got;
   srcEOF = got < want;
 }
@@ -877,11 +890,11 @@ int FlateStream::getPos() {
 // byte handed out (or the byte just looked at), found by replaying the
 // batch from its start; the cursor makes a series of calls cost one replay.
 long long FlateStream::bytewiseInputUsed() {
-  int rd = (int)(rdPtr - window);
+  int rd = (int)(bufPtr - window);
   if (!batchActive || rd >= wr) {
     return inBase + inIdx;
   }
-  int target = lookedAt == rdPtr ? rd : rd - 1;
+  int target = lookPtr == bufPtr ? rd : rd - 1;
   if (target < batchOut) {
     return inBase + batchInIdx;
   }

@@ -12,6 +12,7 @@ struct FlateHuffmanTab {
   // Builds the canonical code of n code lengths (each 0-15; 0 means
   // unused). Complete, incomplete and over-subscribed sets are all
   // accepted; a code value that does not fit in its length never matches.
+  // Lengths equal to those of the last build leave the table as it is.
   void build(const Guchar *lengths, int n);
   // Decodes the code at the start of bits (the next bit is the least
   // significant one), of which avail are valid and the rest zero: returns
@@ -29,6 +30,9 @@ struct FlateHuffmanTab {
   // Indexed by the next flateLookupBits bits: (symbol << 4) | length of the
   // shortest code of at most flateLookupBits bits that matches them, or 0.
   Gushort lookup[1 << flateLookupBits];
+  // The lengths of the last build (builtN of them; -1: none yet).
+  int builtN = -1;
+  Guchar builtLengths[288];
 };
 
 struct FlateFastState;
@@ -50,18 +54,17 @@ public:
   ~FlateStream() override;
   FilterKind getKind() override { return filterFlate; }
   void reset() override;
-  int getChar() override { return rdPtr < outEndPtr ? *rdPtr++ : getCharSlow(); }
-  int lookChar() override { return rdPtr < outEndPtr ? *(lookedAt = rdPtr) : lookCharSlow(); }
   int getRawChar() override;
   int getRawChars(Guchar *dst, int n) override;
   int getPos() override;
   GString *getPSFilter(const char *) override { return nullptr; }
   GBool isBinary(GBool = gTrue) override { return str->isBinary(gTrue); }
 
+protected:
+  int refill(GBool advance) override;
+
 private:
-  int getCharSlow();
-  int lookCharSlow();
-  GBool refill();
+  GBool decodeMore();
   void readSome();
   GBool startBlock();
   void loadFixedCodes();
@@ -82,14 +85,14 @@ private:
   StreamPredictor *pred;
 
   // The window: flateHistory bytes of history (zero before the data starts)
-  // followed by the area that decoding fills. rdPtr is the next byte to
-  // hand out, window + wr the next to write. outEndPtr is window + wr
-  // without a predictor; with one it is window, so that getChar() and
-  // lookChar() always go to the predictor through the slow path.
+  // followed by the area that decoding fills. The stream's buffer is the
+  // window's decoded bytes: bufPtr is the next byte to hand out, window +
+  // wr the next to write. bufEnd is window + wr without a predictor and
+  // without held messages; otherwise it is window, so that getChar() and
+  // lookChar() always go through refill() (to the predictor, or letting
+  // out the messages that are due). lookPtr tells getPos() whether the
+  // next byte has been looked at.
   Guchar *window;
-  Guchar *rdPtr;
-  Guchar *outEndPtr;
-  Guchar *lookedAt;  // rdPtr at the last lookChar() from the window, or null
   int wr;
 
   // The bit buffer: bitCount bits, the next one least significant.
@@ -121,6 +124,7 @@ private:
   // The current block.
   FlateHuffmanTab litCodeTab;
   FlateHuffmanTab distCodeTab;
+  FlateHuffmanTab codeLenCodeTab;
   GBool fixedLoaded;     // litCodeTab and distCodeTab hold the fixed codes
   GBool compressedBlock;
   int storedLeft;

@@ -15,7 +15,7 @@ static const int maxPiecePixels = 8192;
 
 ImageStream::ImageStream(Stream *strA, int widthA, int nCompsA, int nBitsA)
     : str(strA), width(widthA), nComps(nCompsA), nBits(nBitsA), nVals(0), imgLine(nullptr),
-      lineSize(0), lineVals(0), imgIdx(0), rowLeft(0) {
+      lineSize(0), lineVals(0), imgIdx(0), rowLeft(0), rawLine(nullptr) {
   // With no width, no components, more than 32 components or a
   // sample size outside 1-16 bits nothing is read and every component is
   // 0xFF, because no row can be unpacked from such parameters.
@@ -27,9 +27,15 @@ ImageStream::ImageStream(Stream *strA, int widthA, int nCompsA, int nBitsA)
   lineSize = piecePixels * nComps;
   // 1-bit samples are unpacked eight at a time.
   imgLine = (Guchar *)gmalloc(lineSize + 7);
+  if (nBits != 8) {
+    rawLine = (Guchar *)gmalloc((int)(((long long)lineSize * nBits + 7) / 8));
+  }
 }
 
-ImageStream::~ImageStream() { gfree(imgLine); }
+ImageStream::~ImageStream() {
+  gfree(imgLine);
+  gfree(rawLine);
+}
 
 void ImageStream::reset() { str->reset(); }
 
@@ -49,32 +55,36 @@ GBool ImageStream::getPixelSlow(Guchar *pix) {
 }
 
 // Reads the next piece of the current row (a whole row, unless it is very
-// wide) into imgLine. At the end of the data the bytes read as 0xFF.
+// wide) into imgLine, its source bytes at once. At the end of the data the
+// bytes read as 0xFF.
 void ImageStream::readLine() {
   if (rowLeft <= 0) {
     rowLeft = nVals;
   }
   int n = rowLeft < lineSize ? (int)rowLeft : lineSize;
+  int bytes = (int)(((long long)n * nBits + 7) / 8);
+  Guchar *raw = nBits == 8 ? imgLine : rawLine;
+  int got = str->read(raw, bytes);
+  if (got < bytes) {
+    memset(raw + got, 0xff, bytes - got);
+  }
   if (nBits == 1) {
     for (int i = 0; i < n; i += 8) {
-      int c = str->getChar() & 0xff;
+      int c = raw[i >> 3];
       for (int j = 0; j < 8; ++j) {
         imgLine[i + j] = (Guchar)((c >> (7 - j)) & 1);
       }
     }
-  } else if (nBits == 8) {
-    for (int i = 0; i < n; ++i) {
-      imgLine[i] = (Guchar)str->getChar();
-    }
-  } else {
+  } else if (nBits != 8) {
     const Guint mask = (1U << nBits) - 1;
     // A sample wider than 8 bits is scaled to 8 bits: its high byte.
     const int drop = nBits > 8 ? nBits - 8 : 0;
     Guint buf = 0;
     int bits = 0;
+    const Guchar *q = raw;
     for (int i = 0; i < n; ++i) {
       while (bits < nBits) {
-        buf = (buf << 8) | (str->getChar() & 0xff);
+        buf = (buf << 8) | *q++;
         bits += 8;
       }
       bits -= nBits;
@@ -89,7 +99,12 @@ void ImageStream::readLine() {
 
 void ImageStream::skipLine() {
   long long n = (nVals * nBits + 7) / 8;
-  for (long long i = 0; i < n; ++i) {
-    str->getChar();
+  Guchar chunk[4096];
+  while (n > 0) {
+    int k = n < (long long)sizeof(chunk) ? (int)n : (int)sizeof(chunk);
+    if (str->read(chunk, k) < k) {
+      break;
+    }
+    n -= k;
   }
 }

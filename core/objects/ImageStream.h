@@ -31,6 +31,23 @@ public:
     }
     return getPixelSlow(pix);
   }
+  // The next pixels of the current row, at most max of them (max >= 1):
+  // their components, nComps bytes per pixel, valid until the next call;
+  // *got is set to their number (at least 1). Null when the parameters
+  // leave nothing to unpack (getPixel() gives the pixels then).
+  const Guchar *getPixels(int max, int *got) {
+    if (!imgLine) {
+      return nullptr;
+    }
+    if (imgIdx >= lineVals) {
+      readLine();
+    }
+    int n = (lineVals - imgIdx) / nComps;
+    *got = n < max ? n : max;
+    const Guchar *p = imgLine + imgIdx;
+    imgIdx += *got * nComps;
+    return p;
+  }
   // Reads and drops the source bytes of one row.
   void skipLine();
   // True at the start of a row when the data has ended (or no row can be
@@ -53,6 +70,7 @@ private:
   int lineVals;      // values in imgLine now
   int imgIdx;        // next value of imgLine; lineVals means none is held
   long long rowLeft; // values of the current row not yet read into imgLine
+  Guchar *rawLine;   // the source bytes of a piece (not for 8-bit samples)
 };
 
 #endif

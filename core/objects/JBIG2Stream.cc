@@ -678,20 +678,25 @@ struct Segment {
 // In-memory source for the MMR decoder.
 class BytesStream : public Stream {
 public:
-  BytesStream(const Guchar *pA, size_t lenA) : p(pA), len(lenA) {}
+  BytesStream(const Guchar *pA, size_t lenA) : p(pA), len(lenA) { reset(); }
   FilterKind getKind() override { return filterNone; }
-  void reset() override { pos = 0; }
-  int getChar() override { return pos < len ? p[pos++] : EOF; }
-  int lookChar() override { return pos < len ? p[pos] : EOF; }
-  int getPos() override { return (int)pos; }
+  // The bytes are the stream's buffer.
+  void reset() override {
+    bufPtr = p;
+    bufEnd = p + len;
+  }
+  int getPos() override { return (int)(bufPtr - p); }
   GBool isBinary(GBool last = gTrue) override { return last; }
   Stream *getBaseStream() override { return this; }
   FILE *getFile() override { return nullptr; }
   Dict *getDict() override { return nullptr; }
 
+protected:
+  int refill(GBool) override { return EOF; }
+
 private:
   const Guchar *p;
-  size_t len, pos = 0;
+  size_t len;
 };
 
 // ---- The decoder proper ----
@@ -2246,7 +2251,7 @@ void Decoder::doTables(const Segment &seg) {
 // ---- The stream ----
 
 JBIG2Stream::JBIG2Stream(Stream *strA, Object *globalsA)
-    : FilterStream(strA), outPos(0), pageW(0), pageH(0) {
+    : FilterStream(strA), pageW(0), pageH(0) {
   if (globalsA && globalsA->isStream()) {
     globalsA->copy(&globals);
   } else {
@@ -2258,15 +2263,16 @@ JBIG2Stream::~JBIG2Stream() { globals.free(); }
 
 static void readWhole(Stream *s, std::vector<Guchar> &buf) {
   buf.clear();
-  int c;
-  while ((c = s->getChar()) != EOF) {
-    buf.push_back((Guchar)c);
+  Guchar chunk[4096];
+  int n;
+  while ((n = s->read(chunk, (int)sizeof(chunk))) > 0) {
+    buf.insert(buf.end(), chunk, chunk + n);
   }
 }
 
 void JBIG2Stream::reset() {
+  clearBuf();
   out.clear();
-  outPos = 0;
   pageW = pageH = 0;
   // The globals are read through first: streams of one file are read one
   // after the other, never interleaved.
@@ -2301,4 +2307,6 @@ void JBIG2Stream::reset() {
     }
     p[stride - 1] &= lastMask;
   }
+  bufPtr = out.data();
+  bufEnd = out.data() + out.size();
 }

@@ -25,8 +25,6 @@ public:
   ~JBIG2Stream() override;
   FilterKind getKind() override { return filterJBIG2; }
   void reset() override;
-  int getChar() override { return outPos < out.size() ? out[outPos++] : EOF; }
-  int lookChar() override { return outPos < out.size() ? out[outPos] : EOF; }
   GBool isBinary(GBool = gTrue) override { return str->isBinary(gTrue); }
 
   // The page's size after reset(), 0 x 0 when there was none.
@@ -37,10 +35,13 @@ public:
   // the bound in force before.
   static long long setMaxBitmapBytes(long long bytes);
 
+protected:
+  // The page is the stream's buffer: past it there is nothing.
+  int refill(GBool) override { return EOF; }
+
 private:
   Object globals;
   std::vector<Guchar> out;
-  size_t outPos;
   int pageW, pageH;
 };
 

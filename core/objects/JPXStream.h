@@ -12,12 +12,13 @@ public:
   explicit JPXStream(Stream *strA) : FilterStream(strA) {}
   FilterKind getKind() override { return filterOther; }
   void reset() override {}
-  int getChar() override { return EOF; }
-  int lookChar() override { return EOF; }
   GString *getPSFilter(const char *) override { return nullptr; }
   GBool isBinary(GBool = gTrue) override { return gTrue; }
   // The stream that feeds the filter: the undecoded JPEG 2000 data.
   Stream *getRawStream() { return str; }
+
+protected:
+  int refill(GBool) override { return EOF; }
 };
 
 #endif

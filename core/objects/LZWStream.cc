@@ -67,23 +67,23 @@ void LZWStream::reset() {
   ready = gTrue;
 }
 
-int LZWStream::getChar() {
+int LZWStream::nextChar() {
   if (pred) {
     return pred->getChar();
   }
-  return (bufPtr < bufEnd || refill()) ? *bufPtr++ : EOF;
+  return (bufPtr < bufEnd || decodeMore()) ? *bufPtr++ : EOF;
 }
 
-int LZWStream::lookChar() {
+int LZWStream::peekChar() {
   if (pred) {
     return pred->lookChar();
   }
-  return (bufPtr < bufEnd || refill()) ? *bufPtr : EOF;
+  return (bufPtr < bufEnd || decodeMore()) ? *bufPtr : EOF;
 }
 
 int LZWStream::getRawChars(Guchar *dst, int n) {
   int got = 0;
-  while (got < n && (bufPtr < bufEnd || refill())) {
+  while (got < n && (bufPtr < bufEnd || decodeMore())) {
     int k = (int)(bufEnd - bufPtr);
     if (k > n - got) {
       k = n - got;
@@ -128,7 +128,7 @@ void LZWStream::start() {
 }
 
 // Decodes codes while a string of the longest length still fits.
-GBool LZWStream::refill() {
+GBool LZWStream::decodeMore() {
   bufPtr = bufEnd = buf;
   if (!ready) {
     return gFalse;

@@ -26,19 +26,23 @@ public:
   ~LZWStream() override;
   FilterKind getKind() override { return filterLZW; }
   void reset() override;
-  int getChar() override;
-  int lookChar() override;
-  int getRawChar() override { return (bufPtr < bufEnd || refill()) ? *bufPtr++ : EOF; }
+  int getRawChar() override { return (bufPtr < bufEnd || decodeMore()) ? *bufPtr++ : EOF; }
   int getRawChars(Guchar *dst, int n) override;
   GString *getPSFilter(const char *indent) override;
   GBool isBinary(GBool = gTrue) override { return str->isBinary(gTrue); }
+
+protected:
+  // Every byte through refill(): the stream's buffer stays empty.
+  int refill(GBool advance) override { return advance ? nextChar() : peekChar(); }
 
 private:
   // What one compress code did (decodeCode's result).
   enum CodeResult { codeOutput, codeEnd, codeDamaged };
 
+  int nextChar();
+  int peekChar();
   void start();
-  GBool refill();
+  GBool decodeMore();
   CodeResult decodeCode(GBool expand);
   int readZCode();
   void alignZGroup();
@@ -82,7 +86,10 @@ private:
   // One string, built backwards: at most 4096 bytes.
   Guchar stack[4097];
 
-  // The decoded bytes: a refill decodes codes while a whole string fits.
+  // The decoded bytes: decodeMore() decodes codes while a whole string
+  // fits. They are handed out through nextChar() and peekChar() (refill()),
+  // with the Stream buffer left empty, since with a predictor they are
+  // the predictor's input.
   Guchar buf[8192];
   Guchar *bufPtr;
   Guchar *bufEnd;

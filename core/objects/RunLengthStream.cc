@@ -6,22 +6,22 @@
 #include "GString.h"
 
 RunLengthStream::RunLengthStream(Stream *strA)
-    : FilterStream(strA), buf(), bufPtr(buf), bufEnd(buf), eof(gFalse) {}
+    : FilterStream(strA), buf(), eof(gFalse) {}
 
 void RunLengthStream::reset() {
   str->reset();
-  bufPtr = bufEnd = buf;
+  clearBuf();
   eof = gFalse;
 }
 
-GBool RunLengthStream::fillBuf() {
+int RunLengthStream::refill(GBool advance) {
   if (eof) {
-    return gFalse;
+    return EOF;
   }
   int len = str->getChar();
   if (len == 0x80 || len == EOF) {
     eof = gTrue;
-    return gFalse;
+    return EOF;
   }
   // Bytes missing at the end of the source read as 0xff.
   int count;
@@ -38,7 +38,7 @@ GBool RunLengthStream::fillBuf() {
   }
   bufPtr = buf;
   bufEnd = buf + count;
-  return gTrue;
+  return advance ? *bufPtr++ : *bufPtr;
 }
 
 GString *RunLengthStream::getPSFilter(const char *indent) {

@@ -12,17 +12,15 @@ public:
   explicit RunLengthStream(Stream *str);
   FilterKind getKind() override { return filterRunLength; }
   void reset() override;
-  int getChar() override { return (bufPtr < bufEnd || fillBuf()) ? *bufPtr++ : EOF; }
-  int lookChar() override { return (bufPtr < bufEnd || fillBuf()) ? *bufPtr : EOF; }
   GString *getPSFilter(const char *indent) override;
   GBool isBinary(GBool = gTrue) override { return str->isBinary(gTrue); }
 
-private:
-  GBool fillBuf();
+protected:
+  // Decodes the next run into buf, the stream's buffer.
+  int refill(GBool advance) override;
 
+private:
   Guchar buf[128];
-  Guchar *bufPtr;
-  Guchar *bufEnd;
   GBool eof;
 };
 

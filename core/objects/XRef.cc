@@ -55,20 +55,28 @@ namespace {
 class ObjStmStream : public Stream {
 public:
   ObjStmStream(std::shared_ptr<const std::string> dataA, size_t begin, size_t end)
-      : data(std::move(dataA)), p0(data->data() + begin), p(p0), pEnd(data->data() + end) {}
+      : data(std::move(dataA)), p0((const Guchar *)data->data() + begin),
+        pEnd((const Guchar *)data->data() + end) {
+    reset();
+  }
   FilterKind getKind() override { return filterNone; }
-  void reset() override { p = p0; }
-  int getChar() override { return p < pEnd ? (*p++ & 0xff) : EOF; }
-  int lookChar() override { return p < pEnd ? (*p & 0xff) : EOF; }
+  // The whole range is the buffer.
+  void reset() override {
+    bufPtr = p0;
+    bufEnd = pEnd;
+  }
   int getPos() override { return -1; }
   GBool isBinary(GBool last = gTrue) override { return last; }
   Stream *getBaseStream() override { return this; }
   FILE *getFile() override { return nullptr; }
   Dict *getDict() override { return nullptr; }
 
+protected:
+  int refill(GBool) override { return EOF; }
+
 private:
   std::shared_ptr<const std::string> data;
-  const char *p0, *p, *pEnd;
+  const Guchar *p0, *pEnd;
 };
 
 }  // namespace

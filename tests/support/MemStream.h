@@ -18,8 +18,6 @@ public:
 
   FilterKind getKind() override { return filterNone; }
   void reset() override { pos = 0; ++resetCount; }
-  int getChar() override { return pos < data.size() ? (data[pos++] & 0xff) : EOF; }
-  int lookChar() override { return pos < data.size() ? (data[pos] & 0xff) : EOF; }
   int getPos() override { return startPos + (int)pos; }
   GBool isBinary(GBool last = gTrue) override { return last; }
   Stream *getBaseStream() override { return this; }
@@ -28,6 +26,16 @@ public:
 
   // How often reset() was called (decoders must reset their source).
   int getResetCount() const { return resetCount; }
+
+protected:
+  // Byte by byte, with the buffer left empty, as a decoder that keeps no
+  // output buffer.
+  int refill(GBool advance) override {
+    if (pos >= data.size()) {
+      return EOF;
+    }
+    return data[advance ? pos++ : pos] & 0xff;
+  }
 
 private:
   std::string data;

@@ -588,11 +588,69 @@ TEST_F(TextPageTest, TwoHundredThousandRunsComeOutWhole) {
   }
 }
 
-TEST_F(TextPageTest, OutOfOrderRunsPastTheSearchBudgetAreKeptAndReportedOnce) {
+TEST_F(TextPageTest, LongListsPlaceRunsAsAWalkFromTheHead) {
+  // Pages long enough to be searched through the block index: every run
+  // lands where the cursors, or else a walk from the head of the list, put
+  // it (worked out here on each run's box, taken from a page of its own).
+  struct Box {
+    double top, bottom, left, right;
+    std::string text;
+  };
+  static const double sizes[] = {10, 10, 12, 5, 20};
+  for (unsigned seed = 1; seed <= 3; ++seed) {
+    std::mt19937 rng(seed);
+    TextPage page(gFalse, gFalse), alone(gFalse, gTrue);
+    std::vector<Box> shown;
+    for (int i = 0; i < 5000; ++i) {
+      // Mostly in order, line by line, with runs out of order among them.
+      bool inOrder = rng() % 3 != 0;
+      double x = inOrder ? 100 + 5 * (i % 90) : 100 + 5 * (rng() % 90);
+      double y = 700 - 6.5 * (inOrder ? (i / 90) % 100 : rng() % 100);
+      std::string s(1 + rng() % 4, (char)('a' + rng() % 26));
+      double size = sizes[rng() % 5];
+      show(page, x, y, s, 0, 5, size);
+      alone.clear();
+      show(alone, x, y, s, 0, 5, size);
+      const TextString *r = alone.getFirstYX();
+      ASSERT_TRUE(r && !r->getNextYX());
+      shown.push_back({r->getTop(), r->getBottom(), r->getLeft(), r->getRight(),
+                       r->getText()->getCString()});
+    }
+    auto goesBefore = [&](int a, int b) {
+      const Box &s = shown[a], &p = shown[b];
+      double h = s.bottom - s.top;
+      return s.top + 0.5 * h < p.top || (s.top + 0.8 * h < p.bottom && p.left > s.right);
+    };
+    std::vector<int> order;
+    int after = -1, before = -1;  // the cursors, -1: none
+    for (int i = 0; i < (int)shown.size(); ++i) {
+      size_t at;
+      if ((after < 0 || !goesBefore(i, after)) && (before < 0 || goesBefore(i, before))) {
+        at = after < 0 ? 0 : std::find(order.begin(), order.end(), after) - order.begin() + 1;
+      } else {
+        for (at = 0; at < order.size() && !goesBefore(i, order[at]); ++at) {
+        }
+        before = at < order.size() ? order[at] : -1;
+      }
+      order.insert(order.begin() + at, i);
+      after = i;
+    }
+    size_t k = 0;
+    for (const TextString *r = page.getFirstYX(); r; r = r->getNextYX(), ++k) {
+      ASSERT_LT(k, order.size());
+      const Box &b = shown[order[k]];
+      ASSERT_TRUE(r->getTop() == b.top && r->getLeft() == b.left && r->getRight() == b.right &&
+                  r->getText()->getCString() == b.text)
+          << "seed " << seed << " place " << k;
+    }
+    EXPECT_EQ(k, order.size());
+  }
+}
+
+TEST_F(TextPageTest, RightToLeftLinesArePlacedWhole) {
   // Lines written right to left, a unit apart: each character goes before
   // the one shown just before it, which the cursors cannot see, so each is
-  // searched for from the head of the list. Past the page's budget the rest are appended;
-  // all text is kept and the budget is reported once.
+  // searched for; the index finds every place within the page's budget.
   ErrorCapture errors;
   TextPage page(gFalse, gFalse);
   const int lines = 200, perLine = 100;
@@ -601,13 +659,45 @@ TEST_F(TextPageTest, OutOfOrderRunsPastTheSearchBudgetAreKeptAndReportedOnce) {
       show(page, 100 + 6 * i, 700 - 13 * l, "x");
     }
   }
+  std::string line = std::string(perLine, 'x') + "\n";
+  std::string expected;
+  for (int l = 0; l < lines; ++l) {
+    expected += line;
+  }
+  EXPECT_EQ(dump(page), expected);
+  EXPECT_EQ(errors.messages(), std::vector<std::string>{});
+}
+
+TEST_F(TextPageTest, OutOfOrderRunsPastTheSearchBudgetAreKeptAndReportedOnce) {
+  // Runs that the index cannot pass over: pairs of a tall run at the left
+  // edge (reaching below the lines that follow) and a small run far right
+  // above them, so every block and group holds a run low enough and one far
+  // enough right, but none that a later character goes before. Then lines
+  // written right to left below the small runs: each character is searched
+  // for through all the pairs. Past the page's budget the rest are
+  // appended; all text is kept and the budget is reported once.
+  ErrorCapture errors;
+  TextPage page(gFalse, gFalse);
+  const int pairs = 15000, lines = 22, perLine = 134;
+  for (int k = 0; k < pairs; ++k) {
+    show(page, 0, 56, "T", 0, 5, 400);
+    show(page, 1000, 412, "F");
+  }
+  for (int l = 0; l < lines; ++l) {
+    for (int i = perLine - 1; i >= 0; --i) {
+      show(page, 100 + 6 * i, 392 - 13 * l, "x");
+    }
+  }
   std::string out = dump(page);
   EXPECT_EQ(std::count(out.begin(), out.end(), 'x'), lines * perLine);
+  EXPECT_EQ(std::count(out.begin(), out.end(), 'T'), pairs);
   EXPECT_EQ(errors.messages(),
             std::vector<std::string>{"Too many text runs out of order on the page; "
                                      "later ones are kept in content stream order"});
   // The lines placed before the budget ran out read as lines.
-  EXPECT_EQ(out.substr(0, perLine + 1), std::string(perLine, 'x') + "\n");
+  size_t at = out.find(std::string(perLine, 'x'));
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NE(out[at + perLine], 'x');
 }
 
 TEST_F(TextPageTest, ManyFontsInTurnEachConvertWithTheirOwnNames) {

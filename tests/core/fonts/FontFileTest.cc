@@ -524,27 +524,28 @@ public:
       : prefix(std::move(prefixA)), pattern(std::move(patternA)), n(nA) {}
   FilterKind getKind() override { return filterNone; }
   void reset() override { pos = 0; }
-  int getChar() override {
-    int c = lookChar();
-    if (c != EOF) {
-      ++pos;
-    }
-    return c;
-  }
-  int lookChar() override {
-    long long p = pos;
-    if (p < (long long)prefix.size()) {
-      return prefix[p] & 0xff;
-    }
-    p -= (long long)prefix.size();
-    return p < n ? pattern[p % pattern.size()] & 0xff : EOF;
-  }
   int getPos() override { return (int)(pos > 0x7fffffff ? 0x7fffffff : pos); }
   GBool isBinary(GBool last = gTrue) override { return last; }
   Stream *getBaseStream() override { return this; }
   FILE *getFile() override { return nullptr; }
   Dict *getDict() override { return nullptr; }
   long long consumed() const { return pos; }
+
+protected:
+  int refill(GBool advance) override {
+    long long p = pos;
+    int c;
+    if (p < (long long)prefix.size()) {
+      c = prefix[p] & 0xff;
+    } else {
+      p -= (long long)prefix.size();
+      c = p < n ? pattern[p % pattern.size()] & 0xff : EOF;
+    }
+    if (advance && c != EOF) {
+      ++pos;
+    }
+    return c;
+  }
 
 private:
   std::string prefix, pattern;

@@ -166,9 +166,17 @@ TEST(OutputDev, SkippingStopsAtEndOfData) {
 class ExpandingStream : public MemStream {
 public:
   ExpandingStream(long long ratio, long long total) : MemStream(""), ratio(ratio), total(total) {}
-  int getChar() override { return handedOut < total ? (++handedOut, 0) : EOF; }
   int getPos() override { return ratio ? (int)(handedOut / ratio) : 7; }
   long long handedOut = 0;
+
+protected:
+  // Looking finds nothing (the empty MemStream's answer).
+  int refill(GBool advance) override {
+    if (!advance) {
+      return MemStream::refill(gFalse);
+    }
+    return handedOut < total ? (++handedOut, 0) : EOF;
+  }
 
 private:
   long long ratio, total;

@@ -609,19 +609,23 @@ public:
     str->reset();
     taken = 0;
   }
-  int getChar() override {
+  int getPos() override { return str->getPos(); }
+  GBool isBinary(GBool = gTrue) override { return gFalse; }
+  Stream *getBaseStream() override { return str->getBaseStream(); }
+  FILE *getFile() override { return str->getFile(); }
+  Dict *getDict() override { return str->getDict(); }
+
+protected:
+  int refill(GBool advance) override {
+    if (!advance) {
+      return str->lookChar();
+    }
     int c = str->getChar();
     if (c != EOF && taken++ >= from) {
       error(getPos(), "Source byte %d taken", taken - 1);
     }
     return c;
   }
-  int lookChar() override { return str->lookChar(); }
-  int getPos() override { return str->getPos(); }
-  GBool isBinary(GBool = gTrue) override { return gFalse; }
-  Stream *getBaseStream() override { return str->getBaseStream(); }
-  FILE *getFile() override { return str->getFile(); }
-  Dict *getDict() override { return str->getDict(); }
 
 private:
   Stream *str;
@@ -665,7 +669,13 @@ public:
     str->reset();
     reported = false;
   }
-  int getChar() override {
+  GBool isBinary(GBool = gTrue) override { return gFalse; }
+
+protected:
+  int refill(GBool advance) override {
+    if (!advance) {
+      return str->lookChar();
+    }
     int c = str->getChar();
     if (c == EOF && !reported) {
       error(getPos(), "Source ended");
@@ -673,8 +683,6 @@ public:
     }
     return c;
   }
-  int lookChar() override { return str->lookChar(); }
-  GBool isBinary(GBool = gTrue) override { return gFalse; }
 
 private:
   bool reported = false;
@@ -881,10 +889,11 @@ public:
     str->reset();
     pred.reset();
   }
-  int getChar() override { return pred.getChar(); }
-  int lookChar() override { return pred.lookChar(); }
   int getRawChar() override { return str->getChar(); }
   GBool isBinary(GBool = gTrue) override { return gTrue; }
+
+protected:
+  int refill(GBool advance) override { return advance ? pred.getChar() : pred.lookChar(); }
 
 private:
   StreamPredictor pred;

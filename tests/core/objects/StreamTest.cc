@@ -1,10 +1,12 @@
 #include "Stream.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <string>
 #include <vector>
 
+#include "Error.h"
 #include "Lexer.h"
 #include "Parser.h"
 #include "support/ErrorCapture.h"
@@ -261,4 +263,234 @@ TEST(Stream, EOFStreamAndSubStreamForwardToSource) {
   EXPECT_EQ(sub.getPos(), 11);
   EXPECT_EQ(sub.getChar(), 'y');
   delete eof;
+}
+
+TEST(FileStream, StreamsOverACachedFileReadInTurns) {
+  // More blocks than the cache keeps, ranges across block boundaries and
+  // past the end, read a few bytes at a time in turns, each as if alone.
+  std::string data;
+  for (int i = 0; i < 100000; ++i) {
+    data += (char)(i * 7 + i / 251);
+  }
+  OpenFile file(data);
+  FileStream::attachCache(file.get());
+  struct Range {
+    int start, length;  // length -1: to the end of the file
+  };
+  const Range ranges[] = {{0, 300},      {4000, 200},  {4090, 20},    {99990, -1},
+                          {50000, 30000}, {8191, 4098}, {99000, 5000}, {120000, 10},
+                          {12288, 0},     {1, -1}};
+  std::vector<FileStream *> streams;
+  std::vector<std::string> got(std::size(ranges));
+  for (const Range &r : ranges) {
+    streams.push_back(file.stream(r.start, r.length));
+    streams.back()->reset();
+  }
+  for (bool more = true; more;) {
+    more = false;
+    for (size_t i = 0; i < streams.size(); ++i) {
+      for (int k = 0; k < 97; ++k) {
+        int c = streams[i]->getChar();
+        if (c == EOF) {
+          break;
+        }
+        got[i] += (char)c;
+        more = true;
+      }
+    }
+  }
+  for (size_t i = 0; i < streams.size(); ++i) {
+    const Range &r = ranges[i];
+    std::string want = r.start >= (int)data.size() ? ""
+                       : r.length < 0        ? data.substr(r.start)
+                                             : data.substr(r.start, r.length);
+    EXPECT_TRUE(got[i] == want) << "range " << i;
+    EXPECT_EQ(streams[i]->getPos(), r.start + (int)want.size()) << "range " << i;
+    delete streams[i];
+  }
+  // Positions from the end, as the cross-reference reader looks for them.
+  FileStream *tail = file.stream();
+  tail->setPos(-10);
+  EXPECT_EQ(decodeAll(tail, false), data.substr(data.size() - 10));
+  delete tail;
+  FileStream::detachCache(file.get());
+}
+
+// ---- read(dst, n): n calls of getChar() in one ----
+
+static std::string deflated(const std::string &data) {
+  uLongf n = compressBound((uLong)data.size());
+  std::string z(n, '\0');
+  compress2((Bytef *)&z[0], &n, (const Bytef *)data.data(), (uLong)data.size(), 6);
+  z.resize(n);
+  return z;
+}
+
+// Hexadecimal digits, a line end every 64 and an illegal digit every badEvery
+// digits (none when 0).
+static std::string hexEncoded(const std::string &data, size_t badEvery) {
+  static const char hex[] = "0123456789abcdef";
+  std::string s;
+  for (size_t i = 0; i < data.size(); ++i) {
+    unsigned char c = (unsigned char)data[i];
+    s += badEvery && i % badEvery == badEvery - 1 ? 'g' : hex[c >> 4];
+    s += hex[c & 15];
+    if (i % 32 == 31) {
+      s += '\n';
+    }
+  }
+  return s + ">";
+}
+
+static std::string a85Encoded(const std::string &data) {
+  std::string s;
+  for (size_t i = 0; i < data.size(); i += 4) {
+    size_t k = data.size() - i < 4 ? data.size() - i : 4;
+    Guint t = 0;
+    for (size_t j = 0; j < 4; ++j) {
+      t = (t << 8) | (j < k ? (unsigned char)data[i + j] : 0);
+    }
+    if (k == 4 && t == 0) {
+      s += 'z';
+      continue;
+    }
+    char g[5];
+    for (int j = 4; j >= 0; --j) {
+      g[j] = (char)('!' + t % 85);
+      t /= 85;
+    }
+    s.append(g, k + 1);
+  }
+  return s + "~>";
+}
+
+// Literal runs of up to 128 bytes, and repeated runs where a byte repeats.
+static std::string runLengthEncoded(const std::string &data) {
+  std::string s;
+  size_t i = 0;
+  while (i < data.size()) {
+    size_t r = 1;
+    while (i + r < data.size() && r < 128 && data[i + r] == data[i]) {
+      ++r;
+    }
+    if (r >= 3) {
+      s += (char)(257 - r);
+      s += data[i];
+      i += r;
+      continue;
+    }
+    size_t k = data.size() - i < 128 ? data.size() - i : 128;
+    s += (char)(k - 1);
+    s.append(data, i, k);
+    i += k;
+  }
+  return s + "\x80";
+}
+
+// Text with runs in it, long enough to cross every buffer boundary.
+static std::string readTestData() {
+  std::string s;
+  for (int i = 0; s.size() < 100000; ++i) {
+    s += "BT /F1 12 Tf 72 " + std::to_string(700 - i % 600) + " Td (line " + std::to_string(i) +
+         ") Tj ET\n";
+    if (i % 50 == 0) {
+      s += std::string(300, (char)(i & 0xff));
+    }
+  }
+  return s;
+}
+
+struct ReadCase {
+  const char *name;
+  const char *filter;  // the stream dictionary's Filter value, or null
+  std::string encoded;
+};
+
+static std::vector<ReadCase> readCases() {
+  std::string data = readTestData();
+  // Rows of 7 bytes, each after the tag of the Up predictor.
+  std::string rows;
+  for (size_t i = 0; i + 7 <= 7000; i += 7) {
+    rows += '\x02' + data.substr(i, 7);
+  }
+  return {
+      {"File", nullptr, data},
+      {"Flate", "/FlateDecode", deflated(data)},
+      {"ASCIIHexWithIllegalDigits", "/ASCIIHexDecode", hexEncoded(data.substr(0, 20000), 997)},
+      {"ASCII85", "/ASCII85Decode", a85Encoded(data)},
+      {"RunLength", "/RunLengthDecode", runLengthEncoded(data)},
+      {"FlateOverASCIIHexWithIllegalDigits", "[/ASCIIHexDecode /FlateDecode]",
+       hexEncoded(deflated(data), 1499)},
+      {"FlateWithPredictor", "/FlateDecode /DecodeParms << /Predictor 12 /Columns 7 >>",
+       deflated(rows)},
+  };
+}
+
+// What a reader sees: each byte, with the position and the message count
+// after each call that took bytes.
+struct ReadTrace {
+  std::string bytes;
+  std::vector<int> pos;       // after the call that ended at each point
+  std::vector<long> messages; // likewise
+};
+
+TEST(Stream, ReadGivesWhatGetCharGives) {
+  for (const ReadCase &c : readCases()) {
+    SCOPED_TRACE(c.name);
+    // A file each: streams over one file must not be read in turns.
+    OpenFile fileOne(c.encoded), fileBulk(c.encoded);
+    auto open = [&](const OpenFile &file) {
+      Object dict;
+      dict.initDict();
+      if (c.filter) {
+        Object obj;
+        parseObj(std::string("<< /Filter ") + c.filter + " >>", &obj);
+        dict.free();
+        dict = obj;
+      }
+      Object none;
+      none.initNull();
+      Stream *str = new FileStream(file.get(), 0, (int)c.encoded.size(), &none);
+      Stream *top = str->addFilters(&dict);
+      dict.free();
+      top->reset();
+      return top;
+    };
+    // Chunk sizes, in turn; a lookChar() before every third chunk.
+    static const int chunks[] = {1, 5, 700, 4096, 2, 70000, 300};
+    ErrorCapture errors;
+    Stream *one = open(fileOne);
+    Stream *bulk = open(fileBulk);
+    std::string bytesOne, bytesBulk;
+    size_t step = 0;
+    for (;;) {
+      int n = chunks[step % 7];
+      if (step % 3 == 0) {
+        ASSERT_EQ(bulk->lookChar(), one->lookChar());
+      }
+      long before = errCount;
+      std::string got(n, '\0');
+      int k = bulk->read((Guchar *)&got[0], n);
+      long bulkMessages = errCount - before;
+      got.resize(k);
+      before = errCount;
+      std::string want;
+      int ch;
+      while ((int)want.size() < n && (ch = one->getChar()) != EOF) {
+        want += (char)ch;
+      }
+      ASSERT_EQ(got, want) << "chunk " << step;
+      EXPECT_EQ(bulk->getPos(), one->getPos()) << "chunk " << step;
+      EXPECT_EQ(bulkMessages, errCount - before) << "chunk " << step;
+      bytesBulk += got;
+      if (k < n) {
+        break;
+      }
+      ++step;
+    }
+    EXPECT_GT(bytesBulk.size(), 1000u);
+    EXPECT_EQ(bulk->getChar(), EOF);
+    delete one;
+    delete bulk;
+  }
 }
