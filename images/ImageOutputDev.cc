@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "DCTStream.h"
 #include "Error.h"
@@ -404,6 +405,33 @@ void ImageOutputDev::drawImage(GfxState *, Stream *str, int width, int height,
     // Once a write has failed, an image of its own is not read further; an
     // inline one is, so that the content stream goes on after it.
     for (long long y = 0; y < h && (inlineImg || !out.getError()); ++y) {
+      if (imgStr->atEnd()) {
+        // Every pixel left is the one that missing data gives: the rest of
+        // the image is written as that pixel, without unpacking each.
+        imgStr->getPixel(pix);
+        Guchar rgb[3];
+        if (!perPixel) {
+          rgb[0] = rTab[pix[0]];
+          rgb[1] = gTab[pix[gIdx]];
+          rgb[2] = bTab[pix[bIdx]];
+        } else {
+          colorMap->getColor(pix, &color);
+          rgb[0] = toByte(color.getR());
+          rgb[1] = toByte(color.getG());
+          rgb[2] = toByte(color.getB());
+        }
+        std::vector<Guchar> run(3 * (size_t)chunk);
+        for (size_t i = 0; i < run.size(); i += 3) {
+          memcpy(&run[i], rgb, 3);
+        }
+        for (long long left = (h - y) * w; left > 0 && !out.getError();) {
+          int k = left < chunk ? (int)left : chunk;
+          memcpy(out.room(3 * k), run.data(), 3 * (size_t)k);
+          out.advance(3 * k);
+          left -= k;
+        }
+        break;
+      }
       for (long long x = 0; x < w;) {
         int k = w - x < chunk ? (int)(w - x) : chunk;
         Guchar *p = out.room(3 * k);

@@ -50,6 +50,9 @@ public:
   }
   // Reads and drops the source bytes of one row.
   void skipLine();
+  // True at the start of a row when the data has ended (or no row can be
+  // unpacked): every pixel from here on is the same.
+  GBool atEnd() { return !imgLine || (imgIdx >= lineVals && rowLeft <= 0 && str->lookChar() == EOF); }
 
 private:
   GBool getPixelSlow(Guchar *pix);

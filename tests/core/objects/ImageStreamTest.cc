@@ -97,4 +97,39 @@ TEST(ImageStream, SkipLineReadsOneRowOfBytesAndResetResetsTheSource) {
   EXPECT_EQ(src.getPos(), 4);
 }
 
+// atEnd is true only at the start of a row after the data, and from then
+// on every pixel is the one that missing bytes give.
+TEST(ImageStream, AtEndOnlyAtARowStartAfterTheData) {
+  struct Row {
+    const char *name;
+    std::string data;
+    int width, bits;
+    int pixelsRead;
+    bool atEnd;
+  };
+  for (const Row &r : {Row{"BeforeAnyData", "ab", 2, 8, 0, false}, Row{"MidRow", "abc", 2, 8, 1, false},
+                       Row{"RowDoneMoreData", "abc", 2, 8, 2, false}, Row{"RowDoneNoData", "ab", 2, 8, 2, true},
+                       Row{"EmptyData", "", 2, 8, 0, true}, Row{"PartRowThenEnd", "a", 2, 8, 2, true},
+                       Row{"NoRowCanBeUnpacked", "abcd", 2, 0, 0, true},
+                       Row{"OneBitRowsDone", "\x80", 8, 1, 8, true}}) {
+    SCOPED_TRACE(r.name);
+    MemStream src(r.data, 0);
+    ImageStream img(&src, r.width, 1, r.bits);
+    img.reset();
+    Guchar pix[1];
+    for (int i = 0; i < r.pixelsRead; ++i) {
+      img.getPixel(pix);
+    }
+    EXPECT_EQ((bool)img.atEnd(), r.atEnd);
+    if (r.atEnd) {
+      img.getPixel(pix);
+      Guchar first = pix[0];
+      for (int i = 0; i < 3 * r.width; ++i) {
+        img.getPixel(pix);
+        EXPECT_EQ(pix[0], first);
+      }
+    }
+  }
+}
+
 }  // namespace
