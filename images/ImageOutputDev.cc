@@ -77,15 +77,14 @@ inline Guchar toByte(double v) {
   return (Guchar)(int)(v * 255 + 0.5);
 }
 
-// Copies str until its end, or at most limit bytes when limit >= 0, and
-// returns the bytes copied. A stream of its own (limit < 0) is not read
-// further once a write has failed; an inline image's bytes are read to
-// their end all the same, so that the content stream goes on after them.
+// Copies at most limit bytes of str (fewer where it ends) and returns the
+// bytes copied. They are read also after a failed write, so that an inline
+// image's content stream goes on after them.
 long long copyStream(Stream *str, long long limit, FileWriter &w) {
   long long i = 0;
-  for (; limit < 0 || i < limit; ++i) {
+  for (; i < limit; ++i) {
     int c = str->getChar();
-    if (c == EOF || (limit < 0 && w.getError())) {
+    if (c == EOF) {
       break;
     }
     w.put(c);
