@@ -279,11 +279,11 @@ GBool ImageOutputDev::writeEncoded(Stream *str, int width, int height, int nComp
   }
   if (dct) {
     if (nextName("jpg")) {
-      writeJPEG(dct->getRawStream(), inlineImg, limit);
+      writeRaw(dct->getRawStream(), gTrue, inlineImg, limit);
     }
   } else if (dumpJPEG) {
     if (nextName("jp2")) {
-      writeJPX(jpx->getRawStream(), inlineImg, limit);
+      writeRaw(jpx->getRawStream(), gFalse, inlineImg, limit);
     }
   } else if (nextName("jp2")) {
     // JPEG 2000 is not decoded: the image keeps its number and no file is
@@ -487,48 +487,26 @@ void ImageOutputDev::drawImage(GfxState *, Stream *str, int width, int height,
   closeImageFile(f, err);
 }
 
-void ImageOutputDev::writeJPEG(Stream *raw, GBool inlineImg, long long limit) {
+void ImageOutputDev::writeRaw(Stream *raw, GBool jpeg, GBool inlineImg, long long limit) {
   FILE *f = openImageFile();
   if (!f) {
     return;
   }
-  // The DCT decoder itself is never run: its source holds the JPEG data
-  // (the image's file range, or what the filters before DCTDecode give).
+  // The decoder itself is never run: its source holds the encoded data
+  // (the image's file range, or what the filters before the decoder give).
   raw->reset();
   GBool cut = gFalse;
   int err;
   {
     FileWriter w(f);
     // Straight from the content stream, which does not end where the
-    // image does, data that does not begin as a JPEG does ends at "EI".
+    // image does, JPEG 2000 data and data that does not begin as a JPEG
+    // does end at "EI".
     SubStream *sub = inlineImg ? dynamic_cast<SubStream *>(raw) : nullptr;
-    if (sub && sub->lookChar() != 0xff) {
+    if (sub && (!jpeg || sub->lookChar() != 0xff)) {
       copyInlineData(sub, w);
-    } else {
+    } else if (jpeg) {
       cut = copyJPEG(raw, limit, w);
-    }
-    w.flush();
-    err = w.getError();
-  }
-  closeImageFile(f, err);
-  if (cut) {
-    error(-1, "Image file '%s' is longer than its image allows: cut", nameBuffer);
-  }
-}
-
-void ImageOutputDev::writeJPX(Stream *raw, GBool inlineImg, long long limit) {
-  FILE *f = openImageFile();
-  if (!f) {
-    return;
-  }
-  raw->reset();
-  GBool cut = gFalse;
-  int err;
-  {
-    FileWriter w(f);
-    SubStream *sub = inlineImg ? dynamic_cast<SubStream *>(raw) : nullptr;
-    if (sub) {
-      copyInlineData(sub, w);
     } else {
       cut = copyStream(raw, limit, w) == limit && raw->getChar() != EOF;
     }

@@ -46,13 +46,10 @@ private:
   // Formats the next file name with extension ext into nameBuffer and uses
   // up its number; false (reported once) when the numbers have run out.
   GBool nextName(const char *ext);
-  // Writes the JPEG data raw (what feeds the DCT decoder) into the file
-  // nameBuffer, up to the JPEG's end-of-image marker and at most limit
-  // bytes.
-  void writeJPEG(Stream *raw, GBool inlineImg, long long limit);
-  // Writes the JPEG 2000 data raw into the file nameBuffer, at most limit
-  // bytes.
-  void writeJPX(Stream *raw, GBool inlineImg, long long limit);
+  // Writes the encoded data raw (what feeds the decoder) into the file
+  // nameBuffer, at most limit bytes: JPEG data (jpeg) up to its
+  // end-of-image marker, JPEG 2000 data to its end.
+  void writeRaw(Stream *raw, GBool jpeg, GBool inlineImg, long long limit);
   // Handles an image whose last filter is DCTDecode (with -j) or
   // JPXDecode; nComps: components per pixel. False for any other image.
   GBool writeEncoded(Stream *str, int width, int height, int nComps, GBool inlineImg);

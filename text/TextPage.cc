@@ -684,6 +684,19 @@ void TextPage::assignColumns() {
   std::vector<int> waiting;        // runs at the current left edge
   double waitingLeft = 0;
   int closedBest = 0;
+  // Takes the value of open run j at x and schedules the x where it next grows.
+  auto update = [&](int j, double x) {
+    value[j] = columnAfter(runs[j], x);
+    open.push_back({0, value[j], j});
+    std::push_heap(open.begin(), open.end(), SmallerValue());
+    if (value[j] < maxColumn) {
+      double t = nextStep(runs[j], x, value[j]);
+      if (t < HUGE_VAL) {
+        steps.push_back({t, 0, j});
+        std::push_heap(steps.begin(), steps.end(), LaterKey());
+      }
+    }
+  };
   for (int i = 0; i < n; ++i) {
     TextString *s = runs[i];
     double x = s->left;
@@ -701,16 +714,7 @@ void TextPage::assignColumns() {
       for (int j : waiting) {
         if (state[j] == 0) {
           state[j] = 1;
-          value[j] = columnAfter(runs[j], x);
-          open.push_back({0, value[j], j});
-          std::push_heap(open.begin(), open.end(), SmallerValue());
-          if (value[j] < maxColumn) {
-            double t = nextStep(runs[j], x, value[j]);
-            if (t < HUGE_VAL) {
-              steps.push_back({t, 0, j});
-              std::push_heap(steps.begin(), steps.end(), LaterKey());
-            }
-          }
+          update(j, x);
         }
       }
       waiting.clear();
@@ -722,16 +726,7 @@ void TextPage::assignColumns() {
       if (state[j] != 1) {
         continue;
       }
-      value[j] = columnAfter(runs[j], x);
-      open.push_back({0, value[j], j});
-      std::push_heap(open.begin(), open.end(), SmallerValue());
-      if (value[j] < maxColumn) {
-        double t = nextStep(runs[j], x, value[j]);
-        if (t < HUGE_VAL) {
-          steps.push_back({t, 0, j});
-          std::push_heap(steps.begin(), steps.end(), LaterKey());
-        }
-      }
+      update(j, x);
     }
     // Entries of closed runs and superseded values are dropped lazily.
     while (!open.empty() &&

@@ -27,9 +27,6 @@
 // bytes while it is read).
 #define maxCMapEntries (1 << 20)
 
-// Codes are at most four bytes long.
-#define maxCodeBytes 4
-
 namespace {
 
 enum TokKind { tokEOF, tokString, tokInt, tokWord, tokName, tokOther };
@@ -65,15 +62,6 @@ static const char *const problemMessages[numProblems] = {
     "Unknown CMap used by embedded CMap",
     "Embedded CMaps use each other too deeply; the rest are ignored",
 };
-
-static inline GBool isSpaceByte(int c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0';
-}
-
-static inline GBool isDelimByte(int c) {
-  return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
-         c == '}' || c == '/' || c == '%';
-}
 
 // One piece of the CMap while it is read: codes key..last, the CID of key
 // and whether the CIDs go up with the codes.
@@ -227,7 +215,7 @@ void CMapParser::next(Token *t) {
   size_t len = data.size();
   while (pos < len) {
     int c = (unsigned char)data[pos];
-    if (isSpaceByte(c)) {
+    if (CMap::isSpaceByte(c)) {
       ++pos;
     } else if (c == '%') {
       while (pos < len && data[pos] != '\n' && data[pos] != '\r') {
@@ -256,7 +244,7 @@ void CMapParser::next(Token *t) {
     t->kind = tokOther;
     return;
   }
-  if (isDelimByte(c) && c != '/') {
+  if (CMap::isDelimByte(c) && c != '/') {
     ++pos;
     t->kind = tokOther;
     return;
@@ -266,8 +254,8 @@ void CMapParser::next(Token *t) {
     ++pos;
   }
   size_t start = pos;
-  while (pos < len && !isSpaceByte((unsigned char)data[pos]) &&
-         !isDelimByte((unsigned char)data[pos])) {
+  while (pos < len && !CMap::isSpaceByte((unsigned char)data[pos]) &&
+         !CMap::isDelimByte((unsigned char)data[pos])) {
     ++pos;
   }
   t->text.assign(data, start, pos - start);
@@ -301,7 +289,7 @@ void CMapParser::readHexString(Token *t) {
     if (c == '>') {
       break;
     }
-    if (isSpaceByte(c)) {
+    if (CMap::isSpaceByte(c)) {
       continue;
     }
     int v = hexDigitValue(c);
@@ -387,16 +375,7 @@ GBool CMapParser::blockToken(Token *t, const char *end) {
 
 // The value of a code string (1 to 4 bytes); false for any other length.
 static GBool codeValue(const Token &t, Guint *code, int *nBytes) {
-  if (t.kind != tokString || t.text.empty() || t.text.size() > maxCodeBytes) {
-    return gFalse;
-  }
-  Guint v = 0;
-  for (unsigned char b : t.text) {
-    v = (v << 8) | b;
-  }
-  *code = v;
-  *nBytes = (int)t.text.size();
-  return gTrue;
+  return t.kind == tokString && CMap::codeBytes(t.text, code, nBytes);
 }
 
 static inline unsigned long long codeKey(Guint code, int nBytes) {

@@ -7,6 +7,7 @@
 #ifndef CMAP_H
 #define CMAP_H
 
+#include <string>
 #include <vector>
 
 #include "gtypes.h"
@@ -41,6 +42,31 @@ public:
   // that the map does not send anywhere) and returns the bytes taken. A
   // code cut off by the end reads its missing bytes as 0.
   int decode(const Guchar *p, int n, Guint *code, int *cid) const;
+
+  // The byte classes of CMap syntax, shared with the ToUnicode reader.
+  static GBool isSpaceByte(int c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0';
+  }
+  static GBool isDelimByte(int c) {
+    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
+           c == '}' || c == '/' || c == '%';
+  }
+
+  // The value of the bytes of a code string, high first, in *code and
+  // their number in *nBytes; false, storing nothing, unless there are 1 to
+  // 4 bytes.
+  static GBool codeBytes(const std::string &bytes, Guint *code, int *nBytes) {
+    if (bytes.empty() || bytes.size() > 4) {
+      return gFalse;
+    }
+    Guint v = 0;
+    for (unsigned char b : bytes) {
+      v = (v << 8) | b;
+    }
+    *code = v;
+    *nBytes = (int)bytes.size();
+    return gTrue;
+  }
 
 private:
   CMap();

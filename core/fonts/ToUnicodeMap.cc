@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "CMap.h"
 #include "Error.h"
 #include "Stream.h"
 #include "gconvert.h"
@@ -22,9 +23,6 @@
 
 // The most codespace ranges a map keeps; real maps have a handful.
 #define maxCodeSpaces 256
-
-// Codes are at most four bytes long.
-#define maxCodeBytes 4
 
 // The largest Unicode code point.
 #define maxCodePoint 0x10FFFF
@@ -63,15 +61,6 @@ static const char *const problemMessages[numProblems] = {
     "Value too long in ToUnicode CMap; it is cut short",
     "ToUnicode CMap too large; its end is ignored",
 };
-
-static inline GBool isSpaceByte(int c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0';
-}
-
-static inline GBool isDelimByte(int c) {
-  return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
-         c == '}' || c == '/' || c == '%';
-}
 
 }  // namespace
 
@@ -127,7 +116,7 @@ void ToUnicodeParser::next(Token *t) {
   t->num = 0;
   while (pos < len) {
     int c = (unsigned char)data[pos];
-    if (isSpaceByte(c)) {
+    if (CMap::isSpaceByte(c)) {
       ++pos;
     } else if (c == '%') {
       while (pos < len && data[pos] != '\n' && data[pos] != '\r') {
@@ -175,8 +164,8 @@ void ToUnicodeParser::next(Token *t) {
     ++pos;
   }
   int start = pos;
-  while (pos < len && !isSpaceByte((unsigned char)data[pos]) &&
-         !isDelimByte((unsigned char)data[pos])) {
+  while (pos < len && !CMap::isSpaceByte((unsigned char)data[pos]) &&
+         !CMap::isDelimByte((unsigned char)data[pos])) {
     ++pos;
   }
   t->text.assign(data + start, pos - start);
@@ -214,7 +203,7 @@ void ToUnicodeParser::readHexString(Token *t) {
     if (c == '>') {
       break;
     }
-    if (isSpaceByte(c)) {
+    if (CMap::isSpaceByte(c)) {
       continue;
     }
     int v = hexDigitValue(c);
@@ -296,16 +285,7 @@ GBool ToUnicodeParser::blockToken(Token *t, const char *end) {
 
 // The value of a code string (1 to 4 bytes); false for any other length.
 static GBool codeValue(const Token &t, Guint *code, int *nBytes) {
-  if (t.kind != tokString || t.text.empty() || t.text.size() > maxCodeBytes) {
-    return gFalse;
-  }
-  Guint v = 0;
-  for (unsigned char b : t.text) {
-    v = (v << 8) | b;
-  }
-  *code = v;
-  *nBytes = (int)t.text.size();
-  return gTrue;
+  return t.kind == tokString && CMap::codeBytes(t.text, code, nBytes);
 }
 
 void ToUnicodeParser::codeSpaceBlock() {

@@ -2,6 +2,7 @@
 
 #include "Error.h"
 #include "GString.h"
+#include "Lexer.h"
 #include "gconvert.h"
 
 ASCIIHexStream::ASCIIHexStream(Stream *strA) : FilterStream(strA), buf(0), eof(gFalse) {}
@@ -12,9 +13,6 @@ void ASCIIHexStream::reset() {
   eof = gFalse;
 }
 
-// The white space that may stand between hexadecimal digits.
-static inline bool isHexSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 int ASCIIHexStream::refill(GBool advance) {
   if (eof) {
     return EOF;
@@ -22,14 +20,14 @@ int ASCIIHexStream::refill(GBool advance) {
   int c1, c2;
   do {
     c1 = str->getChar();
-  } while (isHexSpace(c1));
+  } while (Lexer::isSpace(c1));
   if (c1 == '>' || c1 == EOF) {
     eof = gTrue;
     return EOF;
   }
   do {
     c2 = str->getChar();
-  } while (isHexSpace(c2));
+  } while (Lexer::isSpace(c2));
   // A digit left alone at the end of the data is completed with 0.
   if (c2 == '>' || c2 == EOF) {
     eof = gTrue;

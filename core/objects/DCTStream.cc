@@ -911,20 +911,14 @@ GBool DCTStream::readDataUnit(DCTComponentInfo *ci, int *coefs, int *rowMask, GB
         bb = bitBuf;
         bc = bitCnt;
       }
-      if (bc >= 32) {
-        int e = acTable->lookup[bb >> (64 - dctLookupBits)];
-        if (e) {
-          int len = e >> 8;
-          bb <<= len;
-          bc -= len;
-          c = e & 0xff;
-        } else {
-          bitBuf = bb;
-          bitCnt = bc;
-          c = readHuffSym(acTable);
-          bb = bitBuf;
-          bc = bitCnt;
-        }
+      // The lookup table when 32 bits stand ahead and it holds the code,
+      // else readHuffSym.
+      int e = bc >= 32 ? acTable->lookup[bb >> (64 - dctLookupBits)] : 0;
+      if (e) {
+        int len = e >> 8;
+        bb <<= len;
+        bc -= len;
+        c = e & 0xff;
       } else {
         bitBuf = bb;
         bitCnt = bc;

@@ -16,7 +16,6 @@ DecryptStream::DecryptStream(Stream *strA, CryptMethod methodA, const unsigned c
   if (method == cryptAES128 || method == cryptAES256) {
     aes.reset(new AES(key, keyLen));
   }
-  fileStr = dynamic_cast<FileStream *>(str);
 }
 
 DecryptStream::~DecryptStream() {
@@ -32,7 +31,7 @@ void DecryptStream::reset() {
     rc4.reset(new RC4(key, keyLen));
     return;
   }
-  int n = readSource(iv, 16);
+  int n = str->read(iv, 16);
   // An empty stream stays empty: there is nothing to decrypt.
   if (n < 16) {
     if (n > 0) {
@@ -41,7 +40,7 @@ void DecryptStream::reset() {
     atEnd = gTrue;
     return;
   }
-  nextLen = readSource(next, 16);
+  nextLen = str->read(next, 16);
   if (nextLen == 0) {
     report("no data after its initialization vector");
     atEnd = gTrue;
@@ -56,7 +55,7 @@ GBool DecryptStream::decryptMore() {
 }
 
 GBool DecryptStream::refillRC4() {
-  int n = readSource(buf, (int)sizeof(buf));
+  int n = str->read(buf, (int)sizeof(buf));
   rc4->process(buf, buf, n);
   bufPtr = buf;
   bufEnd = buf + n;
@@ -75,7 +74,7 @@ GBool DecryptStream::refillAES() {
   while (p + 16 <= buf + sizeof(buf) && nextLen == 16) {
     unsigned char cur[16];
     memcpy(cur, next, 16);
-    nextLen = readSource(next, 16);
+    nextLen = str->read(next, 16);
     aes->decryptCBC(iv, cur, p, 1);
     p += 16;
     if (nextLen == 0) {
@@ -95,18 +94,6 @@ GBool DecryptStream::refillAES() {
   bufPtr = buf;
   bufEnd = p;
   return p > buf;
-}
-
-int DecryptStream::readSource(unsigned char *dst, int n) {
-  if (fileStr) {
-    return fileStr->read(dst, n);
-  }
-  int i = 0;
-  int c;
-  while (i < n && (c = str->getChar()) != EOF) {
-    dst[i++] = (unsigned char)c;
-  }
-  return i;
 }
 
 void DecryptStream::report(const char *what) {

@@ -41,8 +41,6 @@ private:
   GBool decryptMore();
   GBool refillRC4();
   GBool refillAES();
-  // Up to n bytes of the source into dst; fewer only at its end.
-  int readSource(unsigned char *dst, int n);
   // Reports "Bad encrypted stream: <what>", the first time only.
   void report(const char *what);
 
@@ -51,7 +49,6 @@ private:
   int keyLen;
   std::unique_ptr<RC4> rc4;  // made afresh at every reset
   std::unique_ptr<AES> aes;
-  FileStream *fileStr;  // the source when it is the file itself, else null
   unsigned char iv[16];
   unsigned char next[16];  // the cipher block after the ones decrypted
   int nextLen;             // bytes in next: 16, or fewer at the end of the data
