@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "Lexer.h"
 #include "Parser.h"
 #include "support/MemStream.h"
@@ -10,6 +13,17 @@ Object *parseObj(const std::string &text, Object *obj) {
   Parser parser(new Lexer(new MemStream(text)));
   parser.getObj(obj);
   return obj;
+}
+
+std::string printed(Object *obj) {
+  char *text = nullptr;
+  size_t len = 0;
+  FILE *f = open_memstream(&text, &len);
+  obj->print(f);
+  fclose(f);
+  std::string out(text, len);
+  free(text);
+  return out;
 }
 
 Object *makeStream(const std::string &dictText, const std::string &data, Object *obj) {

@@ -13,6 +13,9 @@ class Stream;
 // The first object written in text (null when there is none).
 Object *parseObj(const std::string &text, Object *obj);
 
+// obj as its print() writes it.
+std::string printed(Object *obj);
+
 // A stream object with the dictionary dictText over the bytes data.
 Object *makeStream(const std::string &dictText, const std::string &data, Object *obj);
 

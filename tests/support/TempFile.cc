@@ -80,9 +80,11 @@ static void removeTree(const std::string &path) {
 
 TempDir::~TempDir() { removeTree(p); }
 
-std::vector<std::string> TempDir::list() const {
+std::vector<std::string> TempDir::list() const { return listDirectory(p); }
+
+std::vector<std::string> listDirectory(const std::string &path) {
   std::vector<std::string> names;
-  if (DIR *d = opendir(p.c_str())) {
+  if (DIR *d = opendir(path.c_str())) {
     while (struct dirent *e = readdir(d)) {
       if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) {
         names.push_back(e->d_name);

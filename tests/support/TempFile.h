@@ -41,6 +41,10 @@ private:
   std::string p;
 };
 
+// Names of the entries of the directory at path (not recursive), sorted;
+// none when it cannot be read.
+std::vector<std::string> listDirectory(const std::string &path);
+
 // The whole file; ok (if given) tells whether it could be read.
 std::string readFile(const std::string &path, bool *ok = nullptr);
 bool writeFile(const std::string &path, const std::string &contents);

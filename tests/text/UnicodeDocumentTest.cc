@@ -15,28 +15,14 @@
 #include "TextOutputDev.h"
 #include "XRef.h"
 #include "support/ErrorCapture.h"
+#include "support/ExtractText.h"
 #include "support/PdfBuilder.h"
 #include "support/TempFile.h"
 
 namespace {
 
-// The text of every page of pdf written in encoding enc (fonts are built
-// for that encoding too, as the text tool does).
 static std::string extract(const std::string &pdf, TextEncoding enc) {
-  TextEncoding saved = textEncoding;
-  textEncoding = enc;
-  TempFile file(pdf);
-  TempDir dir;
-  std::string out = dir.file("out.txt");
-  xref = nullptr;
-  {
-    std::unique_ptr<PDFDoc> doc(new PDFDoc(new GString(file.path().c_str())));
-    EXPECT_TRUE(doc->isOk());
-    TextOutputDev dev(out.c_str(), enc, gFalse);
-    doc->displayPages(&dev, 1, doc->getNumPages(), 72, 0);
-  }
-  textEncoding = saved;
-  return readFile(out);
+  return extractText(pdf, enc);
 }
 
 static const std::string sep = "\n\f\n\n";

@@ -4,31 +4,15 @@
 // drawn as an image mask gives its samples (0 = black) as they come.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "support/Pbm.h"
 #include "support/PdfBuilder.h"
 #include "support/RunProgram.h"
 #include "support/TempFile.h"
 
 namespace {
-
-struct Pbm {
-  int width = 0;
-  int height = 0;
-  std::string rows;  // 1 is black
-};
-
-Pbm loadPbm(const std::string &path) {
-  std::string data = readFile(path);
-  Pbm p;
-  int used = 0;
-  if (sscanf(data.c_str(), "P4 %d %d%n", &p.width, &p.height, &used) == 2) {
-    p.rows = data.substr(used + 1);
-  }
-  return p;
-}
 
 std::string fixture(const std::string &name) {
   return std::string(TEST_DATA_DIR) + "/jbig2/" + name;

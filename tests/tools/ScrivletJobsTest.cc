@@ -151,19 +151,6 @@ std::vector<pid_t> childrenOf(pid_t pid) {
   return children;
 }
 
-std::vector<std::string> readDirectory(const std::string &path) {
-  std::vector<std::string> names;
-  if (DIR *d = opendir(path.c_str())) {
-    while (struct dirent *e = readdir(d)) {
-      if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) {
-        names.push_back(e->d_name);
-      }
-    }
-    closedir(d);
-  }
-  return names;
-}
-
 TEST(ScrivletJobs, KilledWorkerIsReportedAndFailsTheRun) {
   // 400 pages of 8 KB of text: more than the pipes hold, so that the
   // workers are still at work while the text file is not read.
@@ -227,7 +214,7 @@ TEST(ScrivletJobs, KilledWorkerIsReportedAndFailsTheRun) {
     EXPECT_TRUE(kill(w, 0) != 0 && errno == ESRCH) << w;
   }
   // No temporary file is left behind.
-  EXPECT_EQ(readDirectory(tmp), std::vector<std::string>{});
+  EXPECT_EQ(listDirectory(tmp), std::vector<std::string>{});
 
   // What was written is the text of the first pages, page by page.
   TempDir outDir;

@@ -8,17 +8,7 @@
 #include "Parser.h"
 #include "XRef.h"
 #include "support/MemStream.h"
-
-static std::string printed(Object *obj) {
-  char *text = nullptr;
-  size_t len = 0;
-  FILE *f = open_memstream(&text, &len);
-  obj->print(f);
-  fclose(f);
-  std::string out(text, len);
-  free(text);
-  return out;
-}
+#include "support/PdfObjects.h"
 
 // The first object parsed from text.
 static Object *parse(const std::string &text, Object *obj) {

@@ -8,18 +8,8 @@
 
 #include "support/ErrorCapture.h"
 #include "support/MemStream.h"
+#include "support/PdfObjects.h"
 #include "support/TempFile.h"
-
-static std::string printed(Object *obj) {
-  char *text = nullptr;
-  size_t len = 0;
-  FILE *f = open_memstream(&text, &len);
-  obj->print(f);
-  fclose(f);
-  std::string out(text, len);
-  free(text);
-  return out;
-}
 
 // Every object of parser, printed, up to the end of input.
 static std::vector<std::string> parseAll(Parser *parser) {

@@ -31,6 +31,8 @@ import zlib
 
 from PIL import Image, ImageCms, ImageDraw
 
+from make_image_fixtures import stream, write_pdf
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -137,29 +139,6 @@ def img2pdf_modern():
 
 
 # ---- Hand-written ----
-
-def stream(entries, data):
-    return (b"<< %s /Length %d >>\nstream\n" % (entries, len(data))) + data + b"\nendstream"
-
-
-def write_pdf(path, objects):
-    out = bytearray(b"%PDF-1.3\n")
-    offsets = {}
-    for num in sorted(objects):
-        offsets[num] = len(out)
-        out += b"%d 0 obj\n" % num + objects[num] + b"\nendobj\n"
-    xref = len(out)
-    size = max(objects) + 1
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % size
-    for num in range(1, size):
-        if num in offsets:
-            out += b"%010d 00000 n \n" % offsets[num]
-        else:
-            out += b"0000000000 00001 f \n"
-    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (size, xref)
-    with open(path, "wb") as f:
-        f.write(bytes(out))
-
 
 def colour_spaces():
     tints = bytes([0, 64, 128, 255])

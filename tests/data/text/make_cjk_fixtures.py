@@ -19,9 +19,7 @@ The expected texts (*.txt beside them) are the text tool's output, checked
 by eye against the text below; the script does not write them.
 """
 
-import os
-
-HERE = os.path.dirname(os.path.abspath(__file__))
+from make_text_fixtures import Pdf
 
 OFFICE = ['Caf\u00e9 au lait \u2013 na\u00efve fa\u00e7ade, \u00e0 la carte.',
           '\u201cQuoted\u201d \u2026 \u00bd of \u0141\u00f3d\u017a, 10 \u20ac \ufb01ne.']
@@ -29,49 +27,6 @@ GB = '\u4e2d\u6587\u6587\u672c ABC'
 BIG5 = '\u4e2d\u6587\u6a19\u6e96 123'
 KOREAN = '\ud55c\uad6d\uc5b4 \ud14d\uc2a4\ud2b8'
 KOREAN_V = '\uc138\ub85c'
-
-
-class Pdf:
-    def __init__(self):
-        self.objs = {}
-        self.next = 3
-        self.pages = []
-
-    def add(self, body):
-        num = self.next
-        self.next += 1
-        self.objs[num] = body if isinstance(body, bytes) else body.encode('latin-1')
-        return num
-
-    def stream(self, data, entries=''):
-        if isinstance(data, str):
-            data = data.encode('latin-1')
-        return self.add(b'<< /Length %d%s >>\nstream\n' % (len(data), entries.encode())
-                        + data + b'\nendstream')
-
-    def page(self, content, fonts):
-        res = ' '.join('/%s %d 0 R' % (t, n) for t, n in fonts.items())
-        self.pages.append(self.add(
-            '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << %s >> >>'
-            ' /Contents %d 0 R >>' % (res, self.stream(content))))
-
-    def write(self, name):
-        self.objs[1] = b'<< /Type /Catalog /Pages 2 0 R >>'
-        kids = ' '.join('%d 0 R' % p for p in self.pages)
-        self.objs[2] = ('<< /Type /Pages /Kids [%s] /Count %d >>' % (kids, len(self.pages))).encode()
-        out = bytearray(b'%PDF-1.3\n%\xe2\xe3\xcf\xd3\n')
-        offsets = {}
-        for num in sorted(self.objs):
-            offsets[num] = len(out)
-            out += b'%d 0 obj\n' % num + self.objs[num] + b'\nendobj\n'
-        xref = len(out)
-        size = max(self.objs) + 1
-        out += b'xref\n0 %d\n0000000000 65535 f \n' % size
-        for num in range(1, size):
-            out += b'%010d 00000 n \n' % offsets[num]
-        out += b'trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n' % (size, xref)
-        with open(os.path.join(HERE, name), 'wb') as f:
-            f.write(out)
 
 
 def utf16(s):

@@ -33,6 +33,8 @@ class Pdf:
         return num
 
     def stream(self, data, entries='', flate=False):
+        if isinstance(data, str):
+            data = data.encode('latin-1')
         if flate:
             data = zlib.compress(data)
             entries += ' /Filter /FlateDecode'
