@@ -168,6 +168,13 @@ void TextOutputDev::drawChar(GfxState *state, double x, double y, double dx,
   }
 }
 
+void TextOutputDev::drawChars(GfxState *state, const TextGlyph *glyphs, int n, double riseX,
+                              double riseY) {
+  if (page && n > 0) {
+    page->addChars(state, glyphs, n, riseX, riseY);
+  }
+}
+
 void TextOutputDev::drawChar16(GfxState *state, double x, double y, double dx,
                                double dy, int c) {
   if (page) {

@@ -61,6 +61,9 @@ public:
   void endString(GfxState *state) override;
   void drawChar(GfxState *state, double x, double y, double dx, double dy,
                 Guchar c) override;
+  // All n to the page in one call (the state's text position is not used).
+  void drawChars(GfxState *state, const TextGlyph *glyphs, int n, double riseX,
+                 double riseY) override;
   void drawChar16(GfxState *state, double x, double y, double dx, double dy,
                   int c) override;
   void drawChar16Code(GfxState *state, double x, double y, double dx, double dy, int c,

@@ -65,14 +65,16 @@ void TextPage::resetConversions() {
 #define maxFreeRuns 4096
 #define maxFreeRunBytes 4096
 
-TextString *TextPage::newRun(GfxState *state, GBool hexNames) {
+TextString *TextPage::newRun(GfxState *state, double curX, double curY, GBool hexNames) {
+  TextString *s;
   if (!freeRuns) {
-    return new TextString(state, hexNames);
+    s = new TextString(state, hexNames);
+  } else {
+    s = freeRuns;
+    freeRuns = s->nextYX;
+    --numFreeRuns;
   }
-  TextString *s = freeRuns;
-  freeRuns = s->nextYX;
-  --numFreeRuns;
-  s->init(state, hexNames);
+  s->init(state, curX, curY, hexNames);
   return s;
 }
 
@@ -131,27 +133,81 @@ void TextPage::addChar(GfxState *state, double x, double y, double dx,
   }
   // The same as current->addChar, with each code of a font converted once.
   GfxFont *font = state->getFont();
+  FontConversions *cv = conversionsFor(font, current->hexNames);
+  if (!cv->len[c]) {
+    convertCode(cv, font, c);
+  }
+  current->addBytes(x1, w, cv->bytes[c], cv->len[c], useUTF8);
+}
+
+TextPage::FontConversions *TextPage::conversionsFor(GfxFont *font, GBool hexNames) {
   long long fontSerial = font ? font->getSerial() : 0;
-  if (!conv || conv->fontSerial != fontSerial || conv->hexNames != current->hexNames) {
+  if (!conv || conv->fontSerial != fontSerial || conv->hexNames != hexNames) {
     // Fonts with one serial have the same glyph names, so what was worked
     // out for a serial holds for the whole run of the program.
-    conv = &convCache[(fontSerial * 2 + (current->hexNames ? 1 : 0)) & (convCacheSize - 1)];
-    if (conv->fontSerial != fontSerial || conv->hexNames != current->hexNames) {
+    conv = &convCache[(fontSerial * 2 + (hexNames ? 1 : 0)) & (convCacheSize - 1)];
+    if (conv->fontSerial != fontSerial || conv->hexNames != hexNames) {
       conv->fontSerial = fontSerial;
-      conv->hexNames = current->hexNames;
+      conv->hexNames = hexNames;
       memset(conv->len, 0, sizeof(conv->len));
     }
   }
-  if (!conv->len[c]) {
-    const char *name = font ? font->getCharName(c) : nullptr;
-    if (useUTF8) {
-      conv->len[c] = (Guchar)convertChar8UTF8(font, c, name, conv->hexNames, conv->bytes[c]);
-    } else {
-      conv->len[c] =
-          (Guchar)convertChar8Output(font, c, name, conv->hexNames, useASCII7, conv->bytes[c]);
-    }
+  return conv;
+}
+
+void TextPage::convertCode(FontConversions *cv, GfxFont *font, Guchar c) {
+  const char *name = font ? font->getCharName(c) : nullptr;
+  if (useUTF8) {
+    cv->len[c] = (Guchar)convertChar8UTF8(font, c, name, cv->hexNames, cv->bytes[c]);
+  } else {
+    cv->len[c] = (Guchar)convertChar8Output(font, c, name, cv->hexNames, useASCII7, cv->bytes[c]);
   }
-  current->addBytes(x1, w, conv->bytes[c], conv->len[c], useUTF8);
+}
+
+// addChar for each character, with what is the same for all of them (the
+// matrices, the character spacing through the text matrix, the font's
+// conversions and the gap allowed in the current run) taken once: the same
+// operations on the same values. The device y of the origin is not needed.
+void TextPage::addChars(GfxState *state, const TextGlyph *glyphs, int n, double riseX,
+                        double riseY) {
+  const double *ctm = state->getCTM();
+  const double *tm = state->getTextMat();
+  double c0 = ctm[0], c1 = ctm[1], c2 = ctm[2], c3 = ctm[3], c4 = ctm[4];
+  double cs = state->getCharSpace();
+  double csX = cs * tm[0], csY = cs * tm[1];
+  GfxFont *font = state->getFont();
+  if (!current) {
+    // A character outside beginString/endString starts a run of its
+    // own, because there is nothing else to add it to.
+    current = newRun(state, glyphs[0].curX, glyphs[0].curY, gFalse);
+  }
+  FontConversions *cv = conversionsFor(font, current->hexNames);
+  double maxGap = 0.1 * (current->bottom - current->top);
+  for (int i = 0; i < n; ++i) {
+    const TextGlyph &g = glyphs[i];
+    double x = g.curX + riseX, y = g.curY + riseY;
+    double x1 = c0 * x + c2 * y + c4;
+    double dx2 = g.dx - csX;
+    double dy2 = g.dy - csY;
+    double w = c0 * dx2 + c2 * dy2;
+    double h = c1 * dx2 + c3 * dy2;
+    int len = current->text->getLength();
+    if ((len > 0 && x1 - current->charRight[len - 1] > maxGap) ||
+        len > maxRunBytes - maxCharBytes) {
+      GBool hexNames = current->hexNames;
+      endString();
+      current = newRun(state, g.curX, g.curY, hexNames);
+      maxGap = 0.1 * (current->bottom - current->top);
+    }
+    if (fabs(h) > fabs(w)) {
+      current->vertical = gTrue;
+    }
+    Guchar c = g.c;
+    if (!cv->len[c]) {
+      convertCode(cv, font, c);
+    }
+    current->addBytes(x1, w, cv->bytes[c], cv->len[c], useUTF8);
+  }
 }
 
 void TextPage::addChar16(GfxState *state, double x, double y, double dx,

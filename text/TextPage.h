@@ -10,6 +10,7 @@
 
 #include "GString.h"
 #include "GfxState.h"
+#include "OutputDev.h"
 #include "Params.h"
 #include "TextConversion.h"
 #include "TextString.h"
@@ -60,6 +61,10 @@ public:
   // to the right wider than a tenth of the run's height splits the run.
   void addChar(GfxState *state, double x, double y, double dx, double dy,
                Guchar c);
+  // Adds the next n characters of the string begun with beginString, each
+  // at its position moved by (riseX, riseY): the same as addChar for each
+  // of them with the state's text position at the character's.
+  void addChars(GfxState *state, const TextGlyph *glyphs, int n, double riseX, double riseY);
   // code: as for TextString::addChar16.
   void addChar16(GfxState *state, double x, double y, double dx, double dy,
                  int c, GfxFontCharSet16 charSet, long long code = -1);
@@ -94,7 +99,11 @@ private:
   void prepareChar(GfxState *state, double x, double y, double dx, double dy,
                    double *x1, double *y1, double *w, double *h);
   // A run from the kept ones (or a new one), and back.
-  TextString *newRun(GfxState *state, GBool hexNames);
+  TextString *newRun(GfxState *state, GBool hexNames) {
+    return newRun(state, state->getCurX(), state->getCurY(), hexNames);
+  }
+  // The same at the text position (curX, curY).
+  TextString *newRun(GfxState *state, double curX, double curY, GBool hexNames);
   void freeRun(TextString *s);
   // The reading-order index, made for long lists when a run has to be
   // searched for, and kept up to date as runs are linked in until the
@@ -160,6 +169,10 @@ private:
   static const int convCacheSize = 32;
   FontConversions *convCache;
   FontConversions *conv;  // the entry used last, or null
+  // The entry for font and runs with flag hexNames, made current (conv).
+  FontConversions *conversionsFor(GfxFont *font, GBool hexNames);
+  // Fills in the bytes of code c in cv.
+  void convertCode(FontConversions *cv, GfxFont *font, Guchar c);
 };
 
 #endif

@@ -19,9 +19,9 @@ TextString::TextString(GfxState *state, GBool hexNamesA) {
   init(state, hexNamesA);
 }
 
-void TextString::init(GfxState *state, GBool hexNamesA) {
+void TextString::init(GfxState *state, double curX, double curY, GBool hexNamesA) {
   double *ctm = state->getCTM();
-  double y = ctm[1] * state->getCurX() + ctm[3] * state->getCurY() + ctm[5];
+  double y = ctm[1] * curX + ctm[3] * curY + ctm[5];
   double s = state->getTransformedFontSize();
   top = y - 0.95 * s;
   bottom = top + 1.3 * s;

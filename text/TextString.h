@@ -63,7 +63,11 @@ public:
 private:
   // Empties the run (keeping its buffers) and places it at the current text
   // position of state.
-  void init(GfxState *state, GBool hexNamesA);
+  void init(GfxState *state, GBool hexNamesA) {
+    init(state, state->getCurX(), state->getCurY(), hexNamesA);
+  }
+  // The same at the text position (curX, curY) in user space.
+  void init(GfxState *state, double curX, double curY, GBool hexNamesA);
   // Makes room in charRight for n entries (the capacity at least doubles).
   void reserveCharRight(int n);
   // Appends the k bytes of one 8-bit character at x with advance dx; in

@@ -983,6 +983,9 @@ void Gfx::opShowSpaceText(Object args[], int) {
   }
 }
 
+// Characters of an 8-bit string handed to the device in one call.
+static const int glyphBatch = 256;
+
 void Gfx::doShowText(GString *s) {
   GfxFont *font = state->getFont();
 
@@ -1003,17 +1006,39 @@ void Gfx::doShowText(GString *s) {
   if (!font->is16Bit()) {
     if (out->useDrawChar()) {
       out->beginString(state, s);
-      for (int i = 0; i < len; ++i) {
-        Guchar c = p[i];
-        double dx = fontSize * horizScaling * font->getWidth(c) + charSpace;
-        if (c == ' ') {
-          dx += wordSpace;
+      // Each character's advance and the text position after it, with the
+      // products that every character shares computed once: the same
+      // operations on the same values as textTransformDelta(dx, 0) and
+      // textShift(dx) per character.
+      const double *tm = state->getTextMat();
+      double scale = fontSize * horizScaling;
+      double tm0 = tm[0], tm1 = tm[1];
+      double zeroX = tm[2] * 0.0, zeroY = tm[3] * 0.0;
+      double curX = state->getCurX(), curY = state->getCurY();
+      // The device takes the characters a batch at a time.
+      TextGlyph glyphs[glyphBatch];
+      for (int i = 0; i < len;) {
+        int n = len - i < glyphBatch ? len - i : glyphBatch;
+        for (int j = 0; j < n; ++j) {
+          Guchar c = p[i + j];
+          double dx = scale * font->getWidth(c) + charSpace;
+          if (c == ' ') {
+            dx += wordSpace;
+          }
+          TextGlyph &g = glyphs[j];
+          g.curX = curX;
+          g.curY = curY;
+          g.dx = tm0 * dx + zeroX;
+          g.dy = tm1 * dx + zeroY;
+          g.c = c;
+          curX += g.dx;
+          curY += g.dy;
         }
-        double tdx, tdy;
-        state->textTransformDelta(dx, 0, &tdx, &tdy);
-        out->drawChar(state, state->getCurX() + riseX, state->getCurY() + riseY, tdx, tdy, c);
-        state->textShift(dx);
+        state->setCurPos(glyphs[0].curX, glyphs[0].curY);
+        out->drawChars(state, glyphs, n, riseX, riseY);
+        i += n;
       }
+      state->setCurPos(curX, curY);
       out->endString(state);
     } else {
       out->drawString(state, s);

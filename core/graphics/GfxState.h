@@ -165,6 +165,11 @@ public:
   }
   void textShift(double tx);
   void textShift(double tx, double ty);
+  // Puts the text position (the current point) at (x, y) in user space.
+  void setCurPos(double x, double y) {
+    curX = x;
+    curY = y;
+  }
 
 private:
   double ctm[6];

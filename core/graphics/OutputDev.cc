@@ -91,6 +91,15 @@ void OutputDev::updateAll(GfxState *state) {
   updateFont(state);
 }
 
+void OutputDev::drawChars(GfxState *state, const TextGlyph *glyphs, int n, double riseX,
+                          double riseY) {
+  for (int i = 0; i < n; ++i) {
+    const TextGlyph &g = glyphs[i];
+    state->setCurPos(g.curX, g.curY);
+    drawChar(state, g.curX + riseX, g.curY + riseY, g.dx, g.dy, g.c);
+  }
+}
+
 void OutputDev::drawImageMask(GfxState *, Stream *str, int width, int height, GBool,
                               GBool inlineImg) {
   if (inlineImg) {

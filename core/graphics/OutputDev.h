@@ -13,6 +13,15 @@ class GfxState;
 class GfxImageColorMap;
 class Stream;
 
+// One character of an 8-bit string as the interpreter places it: the text
+// position before it (user space, without the rise), its advance in user
+// space and its code.
+struct TextGlyph {
+  double curX, curY;
+  double dx, dy;
+  Guchar c;
+};
+
 class OutputDev {
 public:
   OutputDev() {}
@@ -87,6 +96,14 @@ public:
   virtual void endString(GfxState * /*state*/) {}
   virtual void drawChar(GfxState * /*state*/, double /*x*/, double /*y*/, double /*dx*/,
                         double /*dy*/, Guchar /*c*/) {}
+  // The next n characters of the 8-bit string begun with beginString, in
+  // order, each drawn at its position moved by (riseX, riseY). The state's
+  // text position is the one before the first of them. By default one
+  // drawChar each, with the state's text position at the character's own,
+  // as if the interpreter moved it from character to character; it is left
+  // at the last one's.
+  virtual void drawChars(GfxState *state, const TextGlyph *glyphs, int n, double riseX,
+                         double riseY);
   // c: the character number in the font's 16-bit character collection.
   virtual void drawChar16(GfxState * /*state*/, double /*x*/, double /*y*/, double /*dx*/,
                           double /*dy*/, int /*c*/) {}

@@ -227,6 +227,93 @@ TEST_F(TextPageTest, SplitRunKeepsHexNamesFlag) {
   EXPECT_TRUE(page.getFirstYX()->getNextYX()->getHexNames());
 }
 
+// A string given to addChars in batches must make the runs that addChar
+// makes for its characters one by one, with the text position at each.
+struct BatchCase {
+  const char *name;
+  double tm[6];
+  double ctm[6];  // concatenated onto the page's matrix
+  double charSpace, rise;
+  std::vector<double> advances;  // in text space, one per character
+  int batch;                     // characters per addChars call
+};
+static const BatchCase batchCases[] = {
+    {"Plain", {1, 0, 0, 1, 100, 700}, {1, 0, 0, 1, 0, 0}, 0, 0, {5, 5, 5, 5}, 4},
+    {"GapSplitsInsideABatch", {1, 0, 0, 1, 100, 700}, {1, 0, 0, 1, 0, 0}, 0, 0,
+     {5, 30, 5, 0.3, 5}, 5},
+    {"SpacingRiseAndScaledMatrix", {1.5, 0.2, -0.3, 1.1, 50.25, 600.5},
+     {0.7, 0.1, 0.05, 0.9, 3.3, -7.1}, 1.25, 2.5, {4.1, 7.7, 0.2, 12.5, 3.3, 9.9}, 6},
+    {"RotatedTextIsVertical", {0, 1, -1, 0, 300, 300}, {1, 0, 0, 1, 0, 0}, 0.5, 0,
+     {5, 5, 5}, 3},
+    {"SeveralBatchesWithSplits", {1, 0, 0, 1, 10, 500}, {1, 0, 0, 1, 0, 0}, 0, 1,
+     {5, 5, 40, 5, 5, 5, 60, 5, 5}, 2},
+};
+class TextPageBatchTest : public TextPageTest, public testing::WithParamInterface<BatchCase> {
+protected:
+  // The page's runs, every value written out exactly.
+  static std::string runs(TextPage &page) {
+    std::string out;
+    char buf[64];
+    for (TextString *s = page.getFirstYX(); s; s = s->getNextYX()) {
+      snprintf(buf, sizeof(buf), "%a %a %a %a %d [", s->getLeft(), s->getRight(), s->getTop(),
+               s->getBottom(), s->isVertical() ? 1 : 0);
+      out += buf;
+      out += s->getText()->getCString();
+      out += "]";
+      for (int i = 0; i < s->getText()->getLength(); ++i) {
+        snprintf(buf, sizeof(buf), " %a", s->getCharRight(i));
+        out += buf;
+      }
+      out += "\n";
+    }
+    return out;
+  }
+  // The string "a\1b\1c..." (code 1 is "ffi") shown with addChar or addChars.
+  std::string showAll(GBool batched) {
+    const BatchCase &bc = GetParam();
+    GfxState st(72, 0, 0, 612, 792, 0, 1);
+    st.concatCTM(bc.ctm[0], bc.ctm[1], bc.ctm[2], bc.ctm[3], bc.ctm[4], bc.ctm[5]);
+    st.setFont(font, 10);
+    st.setCharSpace(bc.charSpace);
+    st.setTextMat(bc.tm[0], bc.tm[1], bc.tm[2], bc.tm[3], bc.tm[4], bc.tm[5]);
+    st.textMoveTo(0, 0);
+    double riseX, riseY;
+    st.textTransformDelta(0, bc.rise, &riseX, &riseY);
+    std::vector<TextGlyph> glyphs;
+    for (size_t i = 0; i < bc.advances.size(); ++i) {
+      TextGlyph g;
+      g.curX = st.getCurX();
+      g.curY = st.getCurY();
+      st.textTransformDelta(bc.advances[i], 0, &g.dx, &g.dy);
+      g.c = (Guchar)(i % 2 ? 1 : 'a' + i);
+      glyphs.push_back(g);
+      st.textShift(bc.advances[i]);
+    }
+    TextPage page(gFalse, gFalse);
+    st.textMoveTo(0, 0);
+    page.beginString(&st, nullptr, gFalse);
+    for (size_t i = 0; i < glyphs.size();) {
+      const TextGlyph &g = glyphs[i];
+      if (batched) {
+        int n = (int)std::min(glyphs.size() - i, (size_t)bc.batch);
+        page.addChars(&st, &glyphs[i], n, riseX, riseY);
+        i += n;
+      } else {
+        st.setCurPos(g.curX, g.curY);
+        page.addChar(&st, g.curX + riseX, g.curY + riseY, g.dx, g.dy, g.c);
+        ++i;
+      }
+    }
+    page.endString();
+    return runs(page);
+  }
+};
+TEST_P(TextPageBatchTest, AddCharsMakesTheRunsOfAddChar) {
+  EXPECT_EQ(showAll(gTrue), showAll(gFalse));
+}
+INSTANTIATE_TEST_SUITE_P(Table, TextPageBatchTest, testing::ValuesIn(batchCases),
+                         [](const auto &i) { return std::string(i.param.name); });
+
 TEST_F(TextPageTest, CharacterSpacingIsLeftOutOfTheWidth) {
   // Each letter is 5 wide and followed by the character spacing: 2 units
   // exceed a tenth of the line height and become word gaps, 1 unit does not.

@@ -647,6 +647,21 @@ TEST(GfxText, TextMessages) {
                                    "Element of show/space array must be number or string"}));
 }
 
+// A long string reaches the device in batches; every character is still
+// drawn where the one before it ended, and the position moves on across
+// the batches.
+TEST(GfxText, LongStringCharactersFollowEachOther) {
+  ErrorCapture errs;
+  const int n = 600;
+  Lines expected = {"updateFont TF 10", "beginString " + std::string(n, 'A')};
+  for (int i = 0; i < n; ++i) {
+    expected.push_back("drawChar " + std::to_string(100 + 6 * i) + " 200 6 0 65");
+  }
+  expected.push_back("endString pos=" + std::to_string(100 + 6 * n) + ",200");
+  expected.push_back("dump");
+  EXPECT_EQ(textCalls("(" + std::string(n, 'A') + ") Tj"), expected);
+}
+
 TEST(GfxText, WholeStrings) {
   ErrorCapture errs;
   RecordingOutputDev dev;
