@@ -206,7 +206,12 @@ void TextPage::addChars(GfxState *state, const TextGlyph *glyphs, int n, double 
     if (!cv->len[c]) {
       convertCode(cv, font, c);
     }
-    current->addBytes(x1, w, cv->bytes[c], cv->len[c], useUTF8);
+    if (cv->len[c] == 1) {
+      // One byte is one character in every encoding.
+      current->addByte(x1, w, cv->bytes[c][0]);
+    } else {
+      current->addBytes(x1, w, cv->bytes[c], cv->len[c], useUTF8);
+    }
   }
 }
 

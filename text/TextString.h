@@ -73,6 +73,22 @@ private:
   // Appends the k bytes of one 8-bit character at x with advance dx; in
   // UTF-8 text the advance is spread over the characters, not the bytes.
   void addBytes(double x, double dx, const char *buf, int k, GBool utf8 = gFalse);
+  // addBytes for a character of one byte.
+  void addByte(double x, double dx, char b) {
+    int i = text->getLength();
+    if (i + 1 > maxRunBytes) {
+      return;
+    }
+    if (i + 1 > charRightSize) {
+      reserveCharRight(i + 1);
+    }
+    if (i == 0) {
+      left = x;
+    }
+    text->append(b);
+    charRight[i] = x + dx;
+    right = x + dx;
+  }
   // Appends the k bytes of one 16-bit character, all with the right edge
   // x + dx.
   void addBytes16(double x, double dx, const char *buf, int k);
