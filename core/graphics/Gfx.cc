@@ -301,8 +301,9 @@ void Gfx::go() {
     if (obj.isCmd()) {
       execOp(&obj, args, numArgs);
       obj.free();
+      // The operands' strings are kept for the next ones.
       for (int i = 0; i < numArgs; ++i) {
-        args[i].free();
+        parser->freeObj(&args[i]);
       }
       numArgs = 0;
       if (++numCmds == opsPerDump) {
@@ -968,18 +969,23 @@ void Gfx::opShowSpaceText(Object args[], int) {
   }
   Array *a = args[0].getArray();
   for (int i = 0; i < a->getLength(); ++i) {
-    Object elem;
-    a->get(i, &elem);
-    if (elem.isNum()) {
+    // An element that is no reference is read where it stands: fetching
+    // it would only copy it.
+    Object fetched;
+    Object *elem = a->getElem(i);
+    if (elem->isRef()) {
+      elem = a->get(i, &fetched);
+    }
+    if (elem->isNum()) {
       // Not scaled by the horizontal scaling.
-      state->textShift(-elem.getNum() * 0.001 * state->getFontSize());
-      out->updateTextShift(state, elem.getNum());
-    } else if (elem.isString()) {
-      doShowText(elem.getString());
+      state->textShift(-elem->getNum() * 0.001 * state->getFontSize());
+      out->updateTextShift(state, elem->getNum());
+    } else if (elem->isString()) {
+      doShowText(elem->getString());
     } else {
       error(getPos(), "Element of show/space array must be number or string");
     }
-    elem.free();
+    fetched.free();
   }
 }
 

@@ -21,9 +21,13 @@ public:
   Object *get(int i, Object *obj);
   // The element at i, copied (a reference stays a reference).
   Object *getNF(int i, Object *obj);
+  // The element at i itself, still the array's (i is not checked).
+  Object *getElem(int i) { return &elems[i]; }
 
   int incRef() { return ++ref; }
   int decRef() { return --ref; }
+  // How many hold the array.
+  int getRefCount() const { return ref; }
 
 private:
   Object *elems;

@@ -104,6 +104,9 @@ Lexer::Lexer(Object *obj) : strPtr(0), curStream(nullptr) {
 }
 
 Lexer::~Lexer() {
+  for (int i = 0; i < numSpareStrings; ++i) {
+    delete spareStrings[i];
+  }
   curStr.free();
   if (freeArray) {
     delete streams;
@@ -257,10 +260,42 @@ Object *Lexer::getNumber(int c, Object *obj) {
 // The first n bytes of tokBuf appended to s; a new string when s is null.
 GString *Lexer::appendToken(GString *s, int n) {
   if (!s) {
-    return new GString(tokBuf, n);
+    s = newString();
   }
   return s->append(tokBuf, n);
 }
+
+// Recycled strings are kept while they are small (1 KiB of buffer at most),
+// 32 of them, so that what a lexer keeps stays small.
+static const int maxSpareCapacity = 1024;
+
+void Lexer::recycleString(GString *s) {
+  if (numSpareStrings < maxSpareStrings && s->getCapacity() <= maxSpareCapacity) {
+    spareStrings[numSpareStrings++] = s;
+  } else {
+    delete s;
+  }
+}
+
+GString *Lexer::newString() {
+  if (numSpareStrings > 0) {
+    return spareStrings[--numSpareStrings]->clear();
+  }
+  return new GString();
+}
+
+// The bytes a literal string takes as they are: all but the parentheses,
+// the backslash and the line ends.
+static const bool plainStringByte[256] = {
+#define R16(v) v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 0, 1, 1,  // 0x00: LF, CR
+    R16(1),
+    1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 1, 1, 1, 1, 1, 1,  // 0x20: ( )
+    R16(1), R16(1),
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1,  // 0x50: backslash
+    R16(1), R16(1), R16(1), R16(1), R16(1), R16(1), R16(1), R16(1), R16(1), R16(1),
+#undef R16
+};
 
 // The most bytes one string token keeps: 64 MiB. Later bytes of the string
 // are read (so that the token still ends where it should) but dropped, with
@@ -268,14 +303,31 @@ GString *Lexer::appendToken(GString *s, int n) {
 // sizes of the memory functions.
 static const int maxStringBytes = 64 << 20;
 
-// Bytes gather in tokBuf and move to the GString a buffer at a time.
+// Runs of plain bytes are taken straight from the stream's buffer; every
+// other byte goes through getChar() one at a time.
 Object *Lexer::getString(Object *obj) {
-  GString *s = nullptr;  // made when tokBuf first fills
-  int n = 0;
-  int kept = 0;  // bytes stored so far, tokBuf included
+  GString *s = newString();
+  int kept = 0;  // bytes stored so far
   int depth = 1;
   GBool done = gFalse;
   while (!done) {
+    if (curStream && kept < maxStringBytes) {
+      int avail;
+      const Guchar *p = curStream->getBuffered(&avail);
+      if (avail > maxStringBytes - kept) {
+        avail = maxStringBytes - kept;
+      }
+      int k = 0;
+      while (k < avail && plainStringByte[p[k]]) {
+        ++k;
+      }
+      if (k > 0) {
+        s->append((const char *)p, k);
+        curStream->skipBuffered(k);
+        kept += k;
+        continue;
+      }
+    }
     int c = getChar();
     int out = EOF;
     switch (c) {
@@ -345,14 +397,10 @@ Object *Lexer::getString(Object *obj) {
       break;
     }
     if (out != EOF && keepStringByte(&kept)) {
-      if (n == tokBufSize) {
-        s = appendToken(s, n);
-        n = 0;
-      }
-      tokBuf[n++] = (char)out;
+      s->append((char)out);
     }
   }
-  return obj->initString(appendToken(s, n));
+  return obj->initString(s);
 }
 
 // Counts one more byte of a string token; false (reported at the first one)

@@ -61,6 +61,11 @@ public:
   // The current stream, or null once all input is exhausted.
   Stream *getStream() { return curStream; }
 
+  // Takes s (a string token's string that its reader has done with) back
+  // for a later string token to fill, so that the tokens of a content
+  // stream reuse their storage; deletes it when enough are kept.
+  void recycleString(GString *s);
+
   // Blank, tab, LF, VT, FF, CR.
   static GBool isSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
   // The command names that command tokens share instead of copying (n set
@@ -75,6 +80,8 @@ private:
   Object *getName(Object *obj);
   Object *getHexString(Object *obj);
   GString *appendToken(GString *s, int n);
+  // An empty string for a token: a recycled one, or a new one.
+  GString *newString();
   GBool keepStringByte(int *kept);
   Object *getCommand(int c, Object *obj);
 
@@ -84,6 +91,10 @@ private:
   GBool freeArray;     // the lexer owns streams
   char tokBuf[tokBufSize];
   Stream *curStream;   // curStr's stream, null when curStr is none
+  // Strings handed back by recycleString, owned.
+  static const int maxSpareStrings = 32;
+  GString *spareStrings[maxSpareStrings];
+  int numSpareStrings = 0;
 };
 
 #endif

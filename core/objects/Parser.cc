@@ -140,6 +140,25 @@ Object *Parser::getObj(Object *obj, int depth) {
   return obj;
 }
 
+void Parser::freeObj(Object *obj) {
+  if (obj->isString()) {
+    GString *s = obj->getString();
+    obj->initNull();
+    lexer->recycleString(s);
+  } else if (obj->isArray() && obj->getArray()->getRefCount() == 1) {
+    Array *a = obj->getArray();
+    for (int i = 0; i < a->getLength(); ++i) {
+      Object *elem = a->getElem(i);
+      if (elem->isString()) {
+        GString *s = elem->getString();
+        elem->initNull();
+        lexer->recycleString(s);
+      }
+    }
+  }
+  obj->free();
+}
+
 // Drops the array or dictionary that starts at the current token, up to its
 // balancing close or the end of input.
 void Parser::skipNested() {

@@ -31,6 +31,11 @@ public:
     decryptGen = gen;
   }
 
+  // Frees obj, an object that getObj gave: the storage of a string, and of
+  // the strings of an array that nothing else holds, goes back to the
+  // lexer for the strings read next.
+  void freeObj(Object *obj);
+
   // The lexer's position; -1 when its input is exhausted.
   int getPos() { return lexer->getPos(); }
   // The lexer's current stream (null when exhausted).

@@ -63,6 +63,15 @@ public:
   // (every message, and the position after the last, the same); fewer only
   // at the end.
   int read(Guchar *dst, int n);
+  // The bytes in the buffer now, which the next getChar() calls hand out
+  // (their number in *n; none while the stream answers from refill()).
+  const Guchar *getBuffered(int *n) const {
+    *n = (int)(bufEnd - bufPtr);
+    return bufPtr;
+  }
+  // Takes k of the buffered bytes (0 <= k <= their number), as k getChar()
+  // calls would.
+  void skipBuffered(int k) { bufPtr += k; }
   // The next byte before prediction (only predictor-fed decoders).
   virtual int getRawChar();
   // Up to n bytes before prediction into dst, exactly as n calls of
