@@ -45,6 +45,31 @@ private:
   Object dict;
 };
 
+// The same bytes handed out through the base class's buffer, chunk bytes at
+// a time, as a decoder that fills the buffer does: readers take their paths
+// over buffered bytes and meet the buffer's end at every chunk boundary.
+class BufferedMemStream : public Stream {
+public:
+  BufferedMemStream(std::string data, int chunk, int startPos = 0);
+
+  FilterKind getKind() override { return filterNone; }
+  void reset() override { clearBuf(); next = 0; }
+  int getPos() override;
+  GBool isBinary(GBool last = gTrue) override { return last; }
+  Stream *getBaseStream() override { return this; }
+  FILE *getFile() override { return nullptr; }
+  Dict *getDict() override { return nullptr; }
+
+protected:
+  int refill(GBool advance) override;
+
+private:
+  std::string data;
+  int chunk;
+  int startPos;
+  size_t next = 0;  // the first byte not yet in the buffer
+};
+
 // Resets str (unless reset is false) and reads it with getChar() until -1.
 // Stops after maxBytes bytes so that a decoder that never ends cannot hang a
 // test. Does not delete str.

@@ -90,6 +90,12 @@ static const LexCase lexCases[] = {
     {"RawCarriageReturnEndsString", "(ab\rc", {"s:ab", "c:c"}, {"Error (4): Unterminated string"}},
     {"StringAtEndOfInput", "(abc", {"s:abc"}, {"Error: Unterminated string"}},
     {"BackslashAtEndOfInput", "(abc\\", {"s:abc"}, {"Error: Unterminated string"}},
+    {"PlainRunsBetweenEscapesAndParentheses",
+     "(" + letters200 + "\\101" + letters200 + "(x)" + letters200 + ")",
+     {"s:" + letters200 + "A" + letters200 + "(x)" + letters200}, {}},
+    {"LineFeedAfterLongPlainRun", "(" + letters200 + "\n) y",
+     {"s:" + letters200, "error", "c:y"},
+     {"Error (202): Unterminated string", "Error (203): Illegal character ')'"}},
     {"HexString", "<48 65 6C6C 6f>", {"s:Hello"}, {}},
     {"HexOddDigitPadsZero", "<414>", {"s:A@"}, {}},
     {"HexIllegalDigitCountsZero", "<4G>", {"s:@"}, {"Error (3): Illegal character <47> in hex string"}},
@@ -127,6 +133,19 @@ TEST_P(LexerTable, Tokens) {
   Lexer lexer(new MemStream(c.in));
   EXPECT_EQ(lexAll(&lexer), c.tokens);
   EXPECT_EQ(errors.lines(), c.errors);
+}
+
+// The same tokens and messages when the bytes come through a stream's
+// buffer, whatever its size: strings take plain bytes from it in runs.
+TEST_P(LexerTable, TokensThroughBuffer) {
+  const LexCase &c = GetParam();
+  for (int chunk : {1, 3, 4096}) {
+    SCOPED_TRACE(chunk);
+    ErrorCapture errors;
+    Lexer lexer(new BufferedMemStream(c.in, chunk));
+    EXPECT_EQ(lexAll(&lexer), c.tokens);
+    EXPECT_EQ(errors.lines(), c.errors);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lexer, LexerTable, testing::ValuesIn(lexCases),
@@ -208,6 +227,23 @@ TEST(Lexer, StringBeyondSixtyFourMebibytesIsCutOnce) {
   obj.free();
   // The parentheses of the dropped part still count: the string ends at the
   // last one and the next token follows.
+  EXPECT_EQ(describe(lexer.getObj(&obj)), "c:x");
+  obj.free();
+  EXPECT_EQ(errors.lines(), std::vector<std::string>{"Error (" + std::to_string(bound + 2) +
+                                                     "): String token too long"});
+}
+
+TEST(Lexer, BufferedStringBeyondSixtyFourMebibytesIsCutOnce) {
+  const int bound = 64 << 20;
+  std::string in = "(" + std::string(bound - 1, 'a') + "bc(zz)\\b) x";
+  ErrorCapture errors;
+  Lexer lexer(new BufferedMemStream(in, 1000));
+  Object obj;
+  lexer.getObj(&obj);
+  ASSERT_TRUE(obj.isString());
+  ASSERT_EQ(obj.getString()->getLength(), bound);
+  EXPECT_EQ(obj.getString()->getChar(bound - 1), 'b');
+  obj.free();
   EXPECT_EQ(describe(lexer.getObj(&obj)), "c:x");
   obj.free();
   EXPECT_EQ(errors.lines(), std::vector<std::string>{"Error (" + std::to_string(bound + 2) +

@@ -65,6 +65,34 @@ TEST_P(ParserTable, Objects) {
 INSTANTIATE_TEST_SUITE_P(Parser, ParserTable, testing::ValuesIn(parseCases),
                          [](const auto &i) { return std::string(i.param.name); });
 
+// Objects freed with freeObj give their strings back for the strings read
+// next: every later string has its own bytes, whatever was in the storage
+// before, and an array that something else still holds keeps its strings.
+TEST(Parser, FreedStringsAreRefilledAndHeldArraysKeepTheirs) {
+  const std::string longer(300, 'x');
+  std::string in = "(" + longer + ") [(first string of the array) (b) 1] (c) [(held) (" +
+                   longer + ")] <41424344> (tail\\101) [(e)] (" + std::string(2000, 'y') +
+                   ") (z)";
+  Parser parser(new Lexer(new BufferedMemStream(in, 64)));
+  std::vector<std::string> got;
+  Object held;
+  Object obj;
+  while (!parser.getObj(&obj)->isEOF()) {
+    got.push_back(printed(&obj));
+    if (obj.isArray() && obj.arrayGetLength() == 2) {
+      obj.copy(&held);  // a second holder of the array
+    }
+    parser.freeObj(&obj);
+  }
+  obj.free();
+  std::vector<std::string> want = {"(" + longer + ")", "[(first string of the array) (b) 1]",
+                                   "(c)", "[(held) (" + longer + ")]", "(ABCD)", "(tailA)",
+                                   "[(e)]", "(" + std::string(2000, 'y') + ")", "(z)"};
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(printed(&held), "[(held) (" + longer + ")]");
+  held.free();
+}
+
 TEST(Parser, DeepNestingIsBoundedAndReportedOnce) {
   const int depth = 100000;
   std::string in = std::string(depth, '[') + std::string(depth, ']') + " 5";
