@@ -18,6 +18,7 @@ FontEncoding::FontEncoding() {
     glyphNames[i] = nullptr;
   }
   ownsNames = gTrue;
+  indexed = gTrue;
   refCnt = 1;
   for (int i = 0; i < fontEncHashSize; ++i) {
     nameIndex[i] = slotEmpty;
@@ -29,15 +30,36 @@ FontEncoding::FontEncoding(const char *const *encoding, int sizeA) {
   // Borrowed: never written through, never freed.
   glyphNames = const_cast<char **>(encoding);
   ownsNames = gFalse;
+  indexed = gFalse;
   refCnt = 1;
+}
+
+// The whole name's hash (FNV-1a): equal names have equal hashes.
+static unsigned nameHash(const char *name) {
+  unsigned h = 2166136261u;
+  for (const unsigned char *p = (const unsigned char *)name; *p; ++p) {
+    h = (h ^ *p) * 16777619u;
+  }
+  return h;
+}
+
+void FontEncoding::indexStaticTable() const {
   for (int i = 0; i < fontEncHashSize; ++i) {
     nameIndex[i] = slotEmpty;
   }
+  unsigned local[512];
+  unsigned *hashes =
+      size <= 512 ? local : (unsigned *)greallocn(nullptr, size, (long long)sizeof(unsigned));
   for (int code = 0; code < size; ++code) {
     if (glyphNames[code]) {
-      addChar1(code, glyphNames[code]);
+      hashes[code] = nameHash(glyphNames[code]);
+      addChar1(code, glyphNames[code], hashes);
     }
   }
+  if (hashes != local) {
+    gfree(hashes);
+  }
+  indexed = gTrue;
 }
 
 FontEncoding::FontEncoding(const FontEncoding *fontEnc) {
@@ -47,7 +69,9 @@ FontEncoding::FontEncoding(const FontEncoding *fontEnc) {
     glyphNames[i] = fontEnc->glyphNames[i] ? copyString(fontEnc->glyphNames[i]) : nullptr;
   }
   ownsNames = gTrue;
+  indexed = gTrue;
   refCnt = 1;
+  fontEnc->makeIndex();
   memcpy(nameIndex, fontEnc->nameIndex, sizeof(nameIndex));
 }
 
@@ -81,6 +105,7 @@ int FontEncoding::hash(const char *name) {
 
 void FontEncoding::addChar(int code, char *name) {
   assert(ownsNames);
+  makeIndex();
   if (code < 0 || code >= size) {
     gfree(name);
     return;
@@ -104,7 +129,7 @@ void FontEncoding::addChar(int code, char *name) {
   addChar1(code, name);
 }
 
-void FontEncoding::addChar1(int code, const char *name) {
+void FontEncoding::addChar1(int code, const char *name, const unsigned *nameHashes) const {
   int h = hash(name);
   for (int i = 0; i < fontEncHashSize; ++i) {
     int c = nameIndex[h];
@@ -112,7 +137,8 @@ void FontEncoding::addChar1(int code, const char *name) {
       nameIndex[h] = (short)code;
       return;
     }
-    if (glyphNames[c] && !strcmp(glyphNames[c], name)) {
+    if (glyphNames[c] && (!nameHashes || nameHashes[c] == nameHashes[code]) &&
+        !strcmp(glyphNames[c], name)) {
       if (code > c) {
         nameIndex[h] = (short)code;
       }
@@ -126,6 +152,7 @@ void FontEncoding::addChar1(int code, const char *name) {
 }
 
 int FontEncoding::getCharCode(const char *name) const {
+  makeIndex();
   int h = hash(name);
   for (int i = 0; i < fontEncHashSize; ++i) {
     int c = nameIndex[h];

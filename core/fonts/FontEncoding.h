@@ -63,13 +63,25 @@ public:
 
 private:
   static int hash(const char *name);
-  // Enters code, whose name is already stored, into the index.
-  void addChar1(int code, const char *name);
+  // Enters code, whose name is already stored, into the index. nameHashes
+  // (may be null) holds a hash of the whole name of every code in the
+  // index, which spares comparing names whose hashes differ.
+  void addChar1(int code, const char *name, const unsigned *nameHashes = nullptr) const;
+  // An encoding over a static table makes its index when it is first
+  // asked for (the built-in encodings that are never looked up by name
+  // cost nothing): every code with a name, in increasing order.
+  void makeIndex() const {
+    if (!indexed) {
+      indexStaticTable();
+    }
+  }
+  void indexStaticTable() const;
 
   char **glyphNames;
   int size;
   GBool ownsNames;
-  short nameIndex[fontEncHashSize];
+  mutable GBool indexed;  // nameIndex holds every code with a name
+  mutable short nameIndex[fontEncHashSize];
   mutable int refCnt;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "FontFile.h"
 #include "GfxFont.h"
@@ -160,6 +161,56 @@ TEST(FontEncoding, EveryBuiltinNameIsIndexed) {
         ASSERT_FALSE(enc->getCharName(d) && !strcmp(enc->getCharName(d), n)) << n;
       }
     }
+  }
+}
+
+// An encoding over a static table makes its index in one go, when first
+// asked; it must be the index that entering its names one by one makes
+// (FontEncoding's own addChar over an empty encoding). Both are asked for
+// every name of every table, so that misses walk the probe chains too,
+// and again after names are replaced, which vacates slots where they
+// stand.
+TEST(FontEncoding, StaticTableIndexIsTheIndexOfItsNamesEnteredOneByOne) {
+  struct Table {
+    const char *const *names;
+    int size;
+  };
+  const Table tables[] = {
+      {standardEncodingNames, 335}, {symbolEncodingNames, 257},
+      {zapfDingbatsEncodingNames, 270}, {macRomanEncodingNames, 256},
+      {winAnsiEncodingNames, 256}, {type1StdEncodingNames, 256},
+      {type1ExpertEncodingNames, 256}};
+  std::vector<const char *> queries = {"", "nosuchglyph", "a9999", "spacex"};
+  for (const Table &t : tables) {
+    for (int c = 0; c < t.size; ++c) {
+      if (t.names[c]) {
+        queries.push_back(t.names[c]);
+      }
+    }
+  }
+  for (const Table &t : tables) {
+    // Codes 0-255, the ones an encoding made at run time can hold.
+    FontEncoding fromTable(t.names, 256);
+    FontEncoding entered;
+    for (int c = 0; c < 256; ++c) {
+      if (t.names[c]) {
+        entered.addChar(c, copyString(t.names[c]));
+      }
+    }
+    FontEncoding *copy = fromTable.copy();
+    for (const char *q : queries) {
+      ASSERT_EQ(fromTable.getCharCode(q), entered.getCharCode(q)) << t.names << " " << q;
+    }
+    static const char *const replacements[] = {"A", "space", "a1", "zzz", "alpha", "a205"};
+    for (int i = 0; i < 6; ++i) {
+      int code = 0x20 + 37 * i;
+      copy->addChar(code, copyString(replacements[i]));
+      entered.addChar(code, copyString(replacements[i]));
+    }
+    for (const char *q : queries) {
+      ASSERT_EQ(copy->getCharCode(q), entered.getCharCode(q)) << t.names << " " << q;
+    }
+    delete copy;
   }
 }
 
