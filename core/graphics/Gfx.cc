@@ -373,6 +373,20 @@ static unsigned opHash(const char *s) {
   return h & (opSlots - 1);
 }
 
+// strcmp(opName, name) == 0 for a table name of at most three characters,
+// without a call: name is read only as far as it matches.
+static inline bool sameOpName(const char *opName, const char *name) {
+  for (int i = 0; i < 3; ++i) {
+    if (opName[i] != name[i]) {
+      return false;
+    }
+    if (!opName[i]) {
+      return true;
+    }
+  }
+  return name[3] == '\0';
+}
+
 const Operator *Gfx::findOp(const char *name) {
   static const Operator *table[opSlots];
   static bool built = false;
@@ -387,7 +401,7 @@ const Operator *Gfx::findOp(const char *name) {
     built = true;
   }
   for (unsigned h = opHash(name); table[h]; h = (h + 1) & (opSlots - 1)) {
-    if (!strcmp(table[h]->name, name)) {
+    if (sameOpName(table[h]->name, name)) {
       return table[h];
     }
   }
