@@ -1043,7 +1043,9 @@ GfxFontDict::GfxFontDict(Dict *fontDict, GfxFontCache *cache) {
     const GfxFont *cached = cache && obj1.isRef() ? cache->findFont(obj1.getRef()) : nullptr;
     const long errCountBefore = errCount;
     if (cached) {
-      fonts[i] = new GfxFont(cached, fontDict->getKey(i));
+      // The cache's font serves as it is where the tag is its own.
+      fonts[i] = cached->matches(fontDict->getKey(i)) ? cached->incRefCnt()
+                                                      : new GfxFont(cached, fontDict->getKey(i));
     } else if (obj1.isRef() && isFontDict(obj1.fetch(&obj2))) {
       fonts[i] = new GfxFont(fontDict->getKey(i), obj1.getRef(), obj2.getDict(), cache);
       if (cache && errCount == errCountBefore) {
@@ -1079,7 +1081,9 @@ GfxFontDict::GfxFontDict(Dict *fontDict, GfxFontCache *cache) {
 GfxFontDict::~GfxFontDict() {
   delete index;
   for (int i = 0; i < numFonts; ++i) {
-    delete fonts[i];
+    if (fonts[i]) {
+      fonts[i]->decRefCnt();
+    }
   }
   gfree(fonts);
 }
@@ -1103,7 +1107,7 @@ GfxFont *GfxFontDict::lookup(const char *tag) {
 
 GfxFontCache::~GfxFontCache() {
   for (auto &f : fonts) {
-    delete f.second;
+    f.second->decRefCnt();
   }
   for (auto &p : programs) {
     delete p.second.name;

@@ -191,6 +191,20 @@ public:
 
   GBool matches(const char *tagA) const;
 
+  // A font is shared by reference count: the document's cache and the
+  // font dictionaries of the pages that name it under the same tag hold
+  // one font, which nobody changes once it is built. A new font holds one
+  // reference; decRefCnt releases one and deletes the font with the last.
+  GfxFont *incRefCnt() const {
+    ++refCnt;
+    return const_cast<GfxFont *>(this);
+  }
+  void decRefCnt() {
+    if (--refCnt == 0) {
+      delete this;
+    }
+  }
+
   // The resource name; owned by the font.
   GString *getTag() const { return tag; }
   Ref getID() const { return id; }
@@ -263,6 +277,7 @@ public:
   double getOriginY16(int cid) const;
 
 private:
+  mutable int refCnt = 1;
   void findExtFontFile();
   void getEncAndWidths(Dict *fontDict, const BuiltinFont *builtinFont);
   char *readExtFontFile(int *len);

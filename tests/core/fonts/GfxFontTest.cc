@@ -982,6 +982,36 @@ TEST(GfxFontDict, CopiesShareTheEncodingAndKeepTheSerial) {
   d.free();
 }
 
+// Pages that name a cached font under its own tag share the cache's font;
+// under another tag they get a copy. A shared font lives while any holder
+// does, whichever lets go first.
+TEST(GfxFontDict, PagesShareTheCachedFontUnderItsTag) {
+  PdfBuilder b = docWith({
+      {4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"}});
+  OpenDoc doc(b);
+  ASSERT_TRUE(doc.ok());
+  Object d, other;
+  parseObj("<< /F1 4 0 R >>", &d);
+  parseObj("<< /G9 4 0 R >>", &other);
+  GfxFontDict page1(d.getDict(), doc.fontCache());
+  auto *page2 = new GfxFontDict(d.getDict(), doc.fontCache());
+  GfxFontDict page3(d.getDict(), doc.fontCache());
+  GfxFontDict page4(other.getDict(), doc.fontCache());
+  GfxFont *f2 = page2->getFont(0), *f3 = page3.getFont(0), *f4 = page4.getFont(0);
+  ASSERT_TRUE(f2 && f3 && f4);
+  EXPECT_EQ(f2, f3);
+  EXPECT_NE(f3, f4);
+  EXPECT_STREQ(f4->getTag()->getCString(), "G9");
+  EXPECT_EQ(f4->getSerial(), f3->getSerial());
+  delete page2;
+  EXPECT_STREQ(f3->getTag()->getCString(), "F1");
+  EXPECT_DOUBLE_EQ(f3->getWidth('A'), 0.667);
+  EXPECT_EQ(f3->getCharCode("space"), 0xA0);
+  EXPECT_EQ(page3.lookup("F1"), f3);
+  d.free();
+  other.free();
+}
+
 // Large dictionaries are looked up through a hash: the answers must be
 // those of the scan, the first font of each tag, null entries skipped.
 TEST(GfxFontDict, LookupInLargeDictionariesFindsTheFirstFontOfATag) {
