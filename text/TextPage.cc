@@ -168,6 +168,9 @@ void TextPage::convertCode(FontConversions *cv, GfxFont *font, Guchar c) {
 // matrices, the character spacing through the text matrix, the font's
 // conversions and the gap allowed in the current run) taken once: the same
 // operations on the same values. The device y of the origin is not needed.
+// The run's byte count and last right edge are followed here, and the bytes
+// of one-byte characters go into the run's text a piece at a time: each run
+// ends as addChar leaves it.
 void TextPage::addChars(GfxState *state, const TextGlyph *glyphs, int n, double riseX,
                         double riseY) {
   const double *ctm = state->getCTM();
@@ -182,7 +185,12 @@ void TextPage::addChars(GfxState *state, const TextGlyph *glyphs, int n, double 
     current = newRun(state, glyphs[0].curX, glyphs[0].curY, gFalse);
   }
   FontConversions *cv = conversionsFor(font, current->hexNames);
-  double maxGap = 0.1 * (current->bottom - current->top);
+  TextString *run = current;
+  double maxGap = 0.1 * (run->bottom - run->top);
+  int len = run->text->getLength();
+  double lastRight = len > 0 ? run->charRight[len - 1] : 0;
+  char pending[256];  // bytes of run not yet in its text
+  int numPending = 0;
   for (int i = 0; i < n; ++i) {
     const TextGlyph &g = glyphs[i];
     double x = g.curX + riseX, y = g.curY + riseY;
@@ -191,28 +199,49 @@ void TextPage::addChars(GfxState *state, const TextGlyph *glyphs, int n, double 
     double dy2 = g.dy - csY;
     double w = c0 * dx2 + c2 * dy2;
     double h = c1 * dx2 + c3 * dy2;
-    int len = current->text->getLength();
-    if ((len > 0 && x1 - current->charRight[len - 1] > maxGap) ||
-        len > maxRunBytes - maxCharBytes) {
-      GBool hexNames = current->hexNames;
+    if ((len > 0 && x1 - lastRight > maxGap) || len > maxRunBytes - maxCharBytes) {
+      run->text->append(pending, numPending);
+      numPending = 0;
+      GBool hexNames = run->hexNames;
       endString();
-      current = newRun(state, g.curX, g.curY, hexNames);
-      maxGap = 0.1 * (current->bottom - current->top);
+      current = run = newRun(state, g.curX, g.curY, hexNames);
+      maxGap = 0.1 * (run->bottom - run->top);
+      len = 0;
     }
     if (fabs(h) > fabs(w)) {
-      current->vertical = gTrue;
+      run->vertical = gTrue;
     }
     Guchar c = g.c;
     if (!cv->len[c]) {
       convertCode(cv, font, c);
     }
     if (cv->len[c] == 1) {
-      // One byte is one character in every encoding.
-      current->addByte(x1, w, cv->bytes[c][0]);
+      // TextString::addByte (one byte is one character in every encoding);
+      // len is at most maxRunBytes - maxCharBytes here, so the byte fits.
+      if (len + 1 > run->charRightSize) {
+        run->reserveCharRight(len + 1);
+      }
+      if (len == 0) {
+        run->left = x1;
+      }
+      if (numPending == (int)sizeof(pending)) {
+        run->text->append(pending, numPending);
+        numPending = 0;
+      }
+      pending[numPending++] = cv->bytes[c][0];
+      double r = x1 + w;
+      run->charRight[len++] = r;
+      run->right = r;
+      lastRight = r;
     } else {
-      current->addBytes(x1, w, cv->bytes[c], cv->len[c], useUTF8);
+      run->text->append(pending, numPending);
+      numPending = 0;
+      run->addBytes(x1, w, cv->bytes[c], cv->len[c], useUTF8);
+      len = run->text->getLength();
+      lastRight = len > 0 ? run->charRight[len - 1] : 0;
     }
   }
+  run->text->append(pending, numPending);
 }
 
 void TextPage::addChar16(GfxState *state, double x, double y, double dx,

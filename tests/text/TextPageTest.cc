@@ -236,6 +236,7 @@ struct BatchCase {
   double charSpace, rise;
   std::vector<double> advances;  // in text space, one per character
   int batch;                     // characters per addChars call
+  bool ligatures = true;         // every other character is "ffi" (3 bytes)
 };
 static const BatchCase batchCases[] = {
     {"Plain", {1, 0, 0, 1, 100, 700}, {1, 0, 0, 1, 0, 0}, 0, 0, {5, 5, 5, 5}, 4},
@@ -247,6 +248,8 @@ static const BatchCase batchCases[] = {
      {5, 5, 5}, 3},
     {"SeveralBatchesWithSplits", {1, 0, 0, 1, 10, 500}, {1, 0, 0, 1, 0, 0}, 0, 1,
      {5, 5, 40, 5, 5, 5, 60, 5, 5}, 2},
+    {"LongBatchOfOneByteCharacters", {1, 0, 0, 1, 10, 500}, {1, 0, 0, 1, 0, 0}, 0.25, 0,
+     std::vector<double>(700, 0.75), 700, false},
 };
 class TextPageBatchTest : public TextPageTest, public testing::WithParamInterface<BatchCase> {
 protected:
@@ -285,7 +288,7 @@ protected:
       g.curX = st.getCurX();
       g.curY = st.getCurY();
       st.textTransformDelta(bc.advances[i], 0, &g.dx, &g.dy);
-      g.c = (Guchar)(i % 2 ? 1 : 'a' + i);
+      g.c = (Guchar)(bc.ligatures && i % 2 ? 1 : 'a' + i % 26);
       glyphs.push_back(g);
       st.textShift(bc.advances[i]);
     }
