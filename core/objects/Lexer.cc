@@ -47,17 +47,24 @@ static unsigned commandHash(const char *s, int n) {
   return h & (commandSlots - 1);
 }
 
-static const char *const *commandTable() {
-  static const char *table[commandSlots];
+// The slots: each name with its length.
+struct CommandSlot {
+  const char *name;  // null: empty slot
+  int length;
+};
+
+static const CommandSlot *commandTable() {
+  static CommandSlot table[commandSlots];
   static bool built = false;
   if (!built) {
     for (const char *name : commandNames) {
       int n = (int)strlen(name);
       unsigned h = commandHash(name, n);
-      while (table[h] && strcmp(table[h], name)) {
+      while (table[h].name && strcmp(table[h].name, name)) {
         h = (h + 1) & (commandSlots - 1);
       }
-      table[h] = name;
+      table[h].name = name;
+      table[h].length = n;
     }
     built = true;
   }
@@ -66,11 +73,17 @@ static const char *const *commandTable() {
 
 // The table's copy of the command s (n bytes, n < 16), or null.
 static const char *findCommandName(const char *s, int n) {
-  const char *const *table = commandTable();
-  for (unsigned h = commandHash(s, n); table[h]; h = (h + 1) & (commandSlots - 1)) {
+  const CommandSlot *table = commandTable();
+  for (unsigned h = commandHash(s, n); table[h].name; h = (h + 1) & (commandSlots - 1)) {
     // The token may hold zero bytes: lengths first, then the bytes.
-    if ((int)strlen(table[h]) == n && !memcmp(table[h], s, n)) {
-      return table[h];
+    if (table[h].length == n) {
+      int i = 0;
+      while (i < n && table[h].name[i] == s[i]) {
+        ++i;
+      }
+      if (i == n) {
+        return table[h].name;
+      }
     }
   }
   return nullptr;
