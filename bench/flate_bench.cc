@@ -14,6 +14,7 @@
 
 #include "ASCII85Stream.h"
 #include "FlateStream.h"
+#include "PredictorStream.h"
 #include "Object.h"
 
 namespace {
@@ -165,29 +166,29 @@ Sample *tiffSample() {
 __attribute__((noinline)) Stream *openFlate(Sample *s) {
   Object none;
   none.initNull();
-  return new FlateStream(new FileStream(s->f, 0, (int)s->packed.size(), &none), 1, 1, 1, 8);
+  return new FlateStream(new FileStream(s->f, 0, (int)s->packed.size(), &none));
 }
 
 // Filter [/ASCII85Decode /FlateDecode], reportlab's default.
 __attribute__((noinline)) Stream *openA85Flate(Sample *s) {
   Object none;
   none.initNull();
-  return new FlateStream(new ASCII85Stream(new FileStream(s->a85F, 0, (int)s->a85.size(), &none)),
-                         1, 1, 1, 8);
+  return new FlateStream(
+      new ASCII85Stream(new FileStream(s->a85F, 0, (int)s->a85.size(), &none)));
 }
 
 __attribute__((noinline)) Stream *openFlatePng(Sample *s) {
   Object none;
   none.initNull();
-  return new FlateStream(new FileStream(s->f, 0, (int)s->packed.size(), &none), 15, imageWidth,
-                         3, 8);
+  Stream *fl = new FlateStream(new FileStream(s->f, 0, (int)s->packed.size(), &none));
+  return new PredictorStream(fl, 15, imageWidth, 3, 8);
 }
 
 __attribute__((noinline)) Stream *openFlateTiff(Sample *s) {
   Object none;
   none.initNull();
-  return new FlateStream(new FileStream(s->f, 0, (int)s->packed.size(), &none), 2, imageWidth,
-                         3, 8);
+  Stream *fl = new FlateStream(new FileStream(s->f, 0, (int)s->packed.size(), &none));
+  return new PredictorStream(fl, 2, imageWidth, 3, 8);
 }
 
 __attribute__((noinline)) Stream *openPlain(Sample *s) {
