@@ -26,7 +26,7 @@ LZWStream::LZWStream(Stream *strA, int earlyChange)
       inputBits(0), inCodeBits(9), outCodeBits(9), nextCode(258), first(gTrue), pdfEnd(gTrue),
       group(), groupLen(0), groupPos(0), zBitBuf(0), zBitCount(0), zBitsSinceGroupStart(0),
       zCodeBits(9), zMaxCode(511), freeEnt(zFirst), oldCode(-1), finChar(0), zEnd(gTrue),
-      prefix(), suffix(), stack(), buf(), bufPtr(buf), bufEnd(buf) {
+      prefix(), suffix(), stack(), buf(), outEnd(buf) {
   if (early > earlyChangeBound) {
     early = earlyChangeBound;
   } else if (early < -earlyChangeBound) {
@@ -40,7 +40,7 @@ LZWStream::LZWStream(Stream *strA, int earlyChange)
 // Checks the whole code sequence first: damaged data reads as empty, so it
 // must be known before a byte is handed out.
 void LZWStream::reset() {
-  bufPtr = bufEnd = buf;
+  clearBuf();
   ready = gFalse;
   str->reset();
   start();
@@ -57,12 +57,15 @@ void LZWStream::reset() {
   ready = gTrue;
 }
 
-int LZWStream::nextChar() {
-  return (bufPtr < bufEnd || decodeMore()) ? *bufPtr++ : EOF;
-}
-
-int LZWStream::peekChar() {
-  return (bufPtr < bufEnd || decodeMore()) ? *bufPtr : EOF;
+int LZWStream::refill(GBool advance) {
+  if (!decodeMore()) {
+    return EOF;
+  }
+  if (advance) {
+    return *bufPtr++;
+  }
+  lookPtr = bufPtr;
+  return *bufPtr;
 }
 
 GString *LZWStream::getPSFilter(const char *indent) {
@@ -96,15 +99,18 @@ void LZWStream::start() {
 
 // Decodes codes while a string of the longest length still fits.
 GBool LZWStream::decodeMore() {
-  bufPtr = bufEnd = buf;
+  clearBuf();
   if (!ready) {
     return gFalse;
   }
-  while (!zEnd && (size_t)(bufEnd - buf) + sizeof(stack) <= sizeof(buf)) {
+  outEnd = buf;
+  while (!zEnd && (size_t)(outEnd - buf) + sizeof(stack) <= sizeof(buf)) {
     if (decodeCode(gTrue) != codeOutput) {
       zEnd = gTrue;
     }
   }
+  bufPtr = buf;
+  bufEnd = outEnd;
   return bufPtr < bufEnd;
 }
 
@@ -130,7 +136,7 @@ LZWStream::CodeResult LZWStream::decodeCode(GBool expand) {
       }
       oldCode = finChar = code;
       if (expand) {
-        *bufEnd++ = (Guchar)code;
+        *outEnd++ = (Guchar)code;
       }
       return codeOutput;
     }
@@ -161,8 +167,8 @@ LZWStream::CodeResult LZWStream::decodeCode(GBool expand) {
       finChar = suffix[code];
       *--sp = (Guchar)finChar;
       size_t n = stack + sizeof(stack) - sp;
-      memcpy(bufEnd, sp, n);
-      bufEnd += n;
+      memcpy(outEnd, sp, n);
+      outEnd += n;
     }
     if (freeEnt < zTableSize) {
       prefix[freeEnt] = (unsigned short)oldCode;

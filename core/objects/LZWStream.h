@@ -28,15 +28,13 @@ public:
   GBool isBinary(GBool = gTrue) override { return str->isBinary(gTrue); }
 
 protected:
-  // Every byte through refill(): the stream's buffer stays empty.
-  int refill(GBool advance) override { return advance ? nextChar() : peekChar(); }
+  // Decodes more into buf, the stream's buffer.
+  int refill(GBool advance) override;
 
 private:
   // What one compress code did (decodeCode's result).
   enum CodeResult { codeOutput, codeEnd, codeDamaged };
 
-  int nextChar();
-  int peekChar();
   void start();
   GBool decodeMore();
   CodeResult decodeCode(GBool expand);
@@ -81,12 +79,12 @@ private:
   // One string, built backwards: at most 4096 bytes.
   Guchar stack[4097];
 
-  // The decoded bytes: decodeMore() decodes codes while a whole string
-  // fits. They are handed out through nextChar() and peekChar() (refill()),
-  // with the Stream buffer left empty.
+  // The decoded bytes, handed out as the Stream buffer: decodeMore()
+  // decodes codes while a whole string fits. Handing them out has no other
+  // effect (the source is read, and every message given, in reset() and
+  // decodeMore()).
   Guchar buf[8192];
-  Guchar *bufPtr;
-  Guchar *bufEnd;
+  Guchar *outEnd;  // where decodeCode() appends
 };
 
 #endif
