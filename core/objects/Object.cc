@@ -51,7 +51,7 @@ Object *Object::fetch(Object *obj) {
   return (type == typeRef && xref) ? xref->fetch(ref.num, ref.gen, obj) : copy(obj);
 }
 
-void Object::free() {
+void Object::freePayload() {
   switch (type) {
   case typeString:
     delete string;
@@ -82,7 +82,6 @@ void Object::free() {
   default:
     break;
   }
-  type = typeNone;
 }
 
 void Object::print(FILE *f) {

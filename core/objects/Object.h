@@ -88,7 +88,15 @@ public:
   // else is copied.
   Object *fetch(Object *obj);
   // Releases the payload; the tag becomes typeNone. Harmless twice.
-  void free();
+  void free() {
+    // Numbers, booleans, references, the markers and shared commands own
+    // nothing: only the others go through freePayload().
+    if ((type >= typeString && type <= typeStream && type != typeNull) ||
+        (type == typeCmd && !cmdShared)) {
+      freePayload();
+    }
+    type = typeNone;
+  }
 
   ObjectType getType() const { return type; }
   GBool isBool() const { return type == typeBoolean; }
@@ -162,6 +170,8 @@ public:
   static void memCheck(FILE *f);
 
 private:
+  void freePayload();
+
   ObjectType type;
   GBool cmdShared;  // typeCmd only: cmd is not owned
   union {
