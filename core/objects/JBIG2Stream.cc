@@ -750,7 +750,8 @@ private:
 
   // Pixels decoded, drawn, copied or cleared (each row counting one more,
   // so that bitmaps without width still cost their height; a symbol, a
-  // symbol instance, a grid cell or a symbol list entry counts as well),
+  // symbol instance, an export run, a grid cell or a symbol list entry
+  // counts as well),
   // against a budget of sixteen times the page's pixels plus 2^28 (or 64
   // times the largest bitmap's bytes, if that is less): a page draws each
   // of its pixels a few times, and its dictionaries hold far fewer, so that
@@ -781,9 +782,9 @@ private:
   bool gatherSymbols(const std::vector<Guint> &refs, std::vector<BitmapPtr> &syms,
                      std::shared_ptr<SymbolDict> *last);
 
-  // What a symbol or a symbol instance costs besides its pixels: the
-  // integers coding it take up to a few dozen decisions, as many as a row
-  // of 32 pixels.
+  // What a symbol, a height class, a symbol instance or an export run costs
+  // besides its pixels: the integers coding it take up to a few dozen
+  // decisions, as many as a row of 32 pixels.
   static const long long symbolCost = 32;
 
   int pos;
@@ -2071,6 +2072,11 @@ void Decoder::doSymbolDict(const Segment &seg) {
   while (exIndex < totalSyms && !failed && runsLeft-- > 0) {
     long long run;
     bool oob;
+    // A run's integer costs as a symbol's does; runs of 0 can make as
+    // many of them as there are symbols in the list, received ones included.
+    if (!spend(symbolCost)) {
+      break;
+    }
     if (!getInt(dict->ex, huff ? &standardTable(1) : nullptr, run, oob) || oob || run < 0 ||
         run > totalSyms - exIndex) {
       problem(probBadSymbolDict);

@@ -591,6 +591,17 @@ std::string whiteSymbols(unsigned number, int n, int w, int h) {
   return segment(number, 0, symbolDictData(0, (unsigned)n, (unsigned)n, mq.finish(), n));
 }
 
+// A dictionary making no symbols over those of dictionary 1 (n of them)
+// and exporting none, in 2n + 2 runs of 0: the most that it may code.
+std::string zeroExportRuns(unsigned number, long long n) {
+  MQEncoder mq;
+  IntCoder ex;
+  for (long long i = 0; i < 2 * n + 2; ++i) {
+    ex.put(mq, 0);
+  }
+  return segment(number, 0, symbolDictData(0, 0, 0, mq.finish()), {1});
+}
+
 // n text regions of no instances over the symbols of dictionary 1.
 std::string emptyTextRegions(int n) {
   std::string s;
@@ -645,9 +656,11 @@ const std::string workLimit = "JBIG2 decoding work limit reached: the rest of th
 
 // Data that costs work out of proportion to its size: the work is counted
 // against the budget, which stops it with its one message, within a
-// CPU-time bound far below what the uncounted work took. Rows with a
-// 64 KiB bitmap bound (as in the fuzz target) have a budget of 2^22;
-// without one, bitmaps of up to 4 GiB and a budget of 2^28 apply.
+// CPU-time bound (below what the uncounted work took, for the rows without
+// a bitmap bound; the others spend their budget, which takes a few tenths
+// of a second under the sanitizers). Rows with a 64 KiB bitmap bound (as in
+// the fuzz target) have a budget of 2^22 plus 16 times the page; without
+// one, bitmaps of up to 4 GiB and a budget of 2^28 apply.
 struct CostCase {
   const char *name;
   std::string (*data)();  // or null
@@ -700,9 +713,9 @@ const CostCase costCases[] = {
     // Instances and symbols without pixels cost the decisions coding them.
     {"AggregateOfManyEmptyInstances",
      [] { return pageInfo(8, 2) + emptySymbolDict(1) + aggregateOfEmptyInstances(200000); },
-     nullptr, 1 << 16, {workLimit}, 1.0},
+     nullptr, 1 << 16, {workLimit}, 2.0},
     {"ManyEmptySymbols", [] { return pageInfo(8, 2) + manyEmptySymbols(1, 200000); }, nullptr,
-     1 << 16, {workLimit, "JBIG2 wrong number of exported symbols"}, 1.0},
+     1 << 16, {workLimit, "JBIG2 wrong number of exported symbols"}, 2.0},
     // Dictionaries have a budget of their own, which a large page does not
     // raise: 4.8M pixels of symbols pass the page's 12M but not their 4M.
     {"DictionaryWorkDoesNotGrowWithThePage",
@@ -713,11 +726,18 @@ const CostCase costCases[] = {
        }
        return s;
      },
-     nullptr, 1 << 16, {workLimit, "JBIG2 wrong number of exported symbols"}, 1.0},
+     nullptr, 1 << 16, {workLimit, "JBIG2 wrong number of exported symbols"}, 2.0},
+    // Export runs of 0, twice as many as the symbols received.
+    {"ManyEmptyExportRuns",
+     [] {
+       return pageInfo(8, 2) + manyEmptySymbols(1, 20000) + zeroExportRuns(2, 20000) +
+              zeroExportRuns(3, 20000) + zeroExportRuns(4, 20000);
+     },
+     nullptr, 1 << 16, {workLimit}, 2.0},
     // Every text region copies the symbols of the dictionaries it refers to.
     {"SymbolListsCopiedByManyRegions",
      [] { return pageInfo(8, 2) + manyEmptySymbols(1, 20000) + emptyTextRegions(200); }, nullptr,
-     1 << 16, {workLimit}, 1.0},
+     1 << 16, {workLimit}, 2.0},
 };
 class JBIG2CostTest : public testing::TestWithParam<CostCase> {};
 
@@ -737,7 +757,7 @@ TEST_P(JBIG2CostTest, WorkIsCountedAndBounded) {
   }
   EXPECT_EQ(errors.messages(), c.messages);
   EXPECT_GT(p.width, 0);
-  EXPECT_LT(cpu, c.cpuSeconds);
+  EXPECT_LT(cpu, c.cpuSeconds) << "CPU seconds";
 }
 INSTANTIATE_TEST_SUITE_P(Table, JBIG2CostTest, testing::ValuesIn(costCases),
                          [](const auto &i) { return std::string(i.param.name); });
