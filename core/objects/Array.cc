@@ -11,6 +11,13 @@ Array::~Array() {
   gfree(elems);
 }
 
+void Array::clear() {
+  for (int i = 0; i < length; ++i) {
+    elems[i].free();
+  }
+  length = 0;
+}
+
 void Array::add(Object *elem) {
   if (length + 1 > size) {
     // Doubling keeps adding n elements linear in n.

@@ -28,6 +28,10 @@ public:
   int decRef() { return --ref; }
   // How many hold the array.
   int getRefCount() const { return ref; }
+  // Element slots allocated.
+  int getCapacity() const { return size; }
+  // Frees every element; the array is empty and keeps its storage.
+  void clear();
 
 private:
   Object *elems;

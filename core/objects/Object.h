@@ -57,6 +57,8 @@ public:
   Object *initName(const char *n) { type = typeName; name = copyString(n); return this; }
   Object *initNull() { type = typeNull; return this; }
   Object *initArray();
+  // Takes over the caller's reference to a.
+  Object *initArray(Array *a) { type = typeArray; array = a; return this; }
   Object *initDict();
   // Takes over the caller's reference to d.
   Object *initDict(Dict *d) { type = typeDictionary; dict = d; return this; }

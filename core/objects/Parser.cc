@@ -22,6 +22,7 @@ Parser::Parser(Lexer *lexerA) : lexer(lexerA), inlineImg(0) {
 }
 
 Parser::~Parser() {
+  delete spareArray;
   buf1.free();
   buf2.free();
   delete lexer;
@@ -48,7 +49,12 @@ Object *Parser::getObj(Object *obj, int depth) {
 
   if (buf1.isCmd("[")) {
     shift();
-    obj->initArray();
+    if (spareArray) {
+      obj->initArray(spareArray);
+      spareArray = nullptr;
+    } else {
+      obj->initArray();
+    }
     long long n = 0;
     while (!buf1.isCmd("]") && !buf1.isEOF()) {
       Object elem;
@@ -154,6 +160,12 @@ void Parser::freeObj(Object *obj) {
         elem->initNull();
         lexer->recycleString(s);
       }
+    }
+    // One array of at most 64 slots is kept (a TJ array and the like).
+    if (!spareArray && a->getCapacity() <= 64) {
+      a->clear();
+      spareArray = a;
+      obj->initNull();
     }
   }
   obj->free();

@@ -32,8 +32,8 @@ public:
   }
 
   // Frees obj, an object that getObj gave: the storage of a string, and of
-  // the strings of an array that nothing else holds, goes back to the
-  // lexer for the strings read next.
+  // an array that nothing else holds and its strings, is kept for the
+  // strings and the array read next.
   void freeObj(Object *obj);
 
   // The lexer's position; -1 when its input is exhausted.
@@ -54,6 +54,7 @@ private:
   Object buf1;    // the current token
   Object buf2;    // the look-ahead token
   int inlineImg;  // 0 normal; 1 current token is ID; 2 image data being read raw
+  Array *spareArray = nullptr;  // an empty array given back by freeObj, owned
   SecurityHandler *decrypt = nullptr;  // null: nothing is decrypted
   int decryptNum = 0, decryptGen = 0;
 };

@@ -65,13 +65,14 @@ TEST_P(ParserTable, Objects) {
 INSTANTIATE_TEST_SUITE_P(Parser, ParserTable, testing::ValuesIn(parseCases),
                          [](const auto &i) { return std::string(i.param.name); });
 
-// Objects freed with freeObj give their strings back for the strings read
-// next: every later string has its own bytes, whatever was in the storage
-// before, and an array that something else still holds keeps its strings.
-TEST(Parser, FreedStringsAreRefilledAndHeldArraysKeepTheirs) {
+// Objects freed with freeObj give their strings and arrays back for those
+// read next: every later string and array has its own contents, whatever
+// was in the storage before, and an array that something else still holds
+// keeps its strings and is not reused.
+TEST(Parser, FreedStringsAndArraysAreRefilledAndHeldArraysKeepTheirs) {
   const std::string longer(300, 'x');
   std::string in = "(" + longer + ") [(first string of the array) (b) 1] (c) [(held) (" +
-                   longer + ")] <41424344> (tail\\101) [(e)] (" + std::string(2000, 'y') +
+                   longer + ")] <41424344> (tail\\101) [[1 (n)] << /A (x) >>] [(e)] (" + std::string(2000, 'y') +
                    ") (z)";
   Parser parser(new Lexer(new BufferedMemStream(in, 64)));
   std::vector<std::string> got;
@@ -79,7 +80,7 @@ TEST(Parser, FreedStringsAreRefilledAndHeldArraysKeepTheirs) {
   Object obj;
   while (!parser.getObj(&obj)->isEOF()) {
     got.push_back(printed(&obj));
-    if (obj.isArray() && obj.arrayGetLength() == 2) {
+    if (held.isNone() && obj.isArray() && obj.arrayGetLength() == 2) {
       obj.copy(&held);  // a second holder of the array
     }
     parser.freeObj(&obj);
@@ -87,7 +88,7 @@ TEST(Parser, FreedStringsAreRefilledAndHeldArraysKeepTheirs) {
   obj.free();
   std::vector<std::string> want = {"(" + longer + ")", "[(first string of the array) (b) 1]",
                                    "(c)", "[(held) (" + longer + ")]", "(ABCD)", "(tailA)",
-                                   "[(e)]", "(" + std::string(2000, 'y') + ")", "(z)"};
+                                   "[[1 (n)] << /A (x) >>]", "[(e)]", "(" + std::string(2000, 'y') + ")", "(z)"};
   EXPECT_EQ(got, want);
   EXPECT_EQ(printed(&held), "[(held) (" + longer + ")]");
   held.free();
