@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "Error.h"
@@ -21,6 +23,12 @@
 // TextPage
 //------------------------------------------------------------------------
 
+// Runs are kept for later pages: the 4096 of the first chunk, each with
+// buffers of at most 4096 bytes, so the kept memory stays small.
+static const int runChunkSize = 4096;
+static const std::align_val_t runAlign = std::align_val_t(alignof(TextString));
+#define maxFreeRunBytes 4096
+
 TextPage::TextPage(GBool useASCII7A, GBool rawOrderA)
     : TextPage(useASCII7A ? textEncodingASCII7 : textEncodingLatin1, rawOrderA) {}
 
@@ -33,22 +41,25 @@ TextPage::TextPage(TextEncoding enc, GBool rawOrderA, TextLayout layout) {
   current = nullptr;
   firstYX = firstXY = nullptr;
   insertAfter = insertBefore = nullptr;
+  beforeBox = {0, 0, 0, nullptr};
   lastYX = nullptr;
   searchSteps = 0;
   numRuns = 0;
   afterBlock = afterPos = 0;
+  linksPending = gFalse;
+  numRunsUsed = numFirstMade = 0;
   freeRuns = nullptr;
-  numFreeRuns = 0;
   convCache = new FontConversions[convCacheSize];
   resetConversions();
 }
 
 TextPage::~TextPage() {
   clear();
-  while (freeRuns) {
-    TextString *s = freeRuns;
-    freeRuns = s->nextYX;
-    delete s;
+  if (!runChunks.empty()) {
+    for (int i = 0; i < numFirstMade; ++i) {
+      runChunks[0][i].~TextString();
+    }
+    ::operator delete(runChunks[0], runAlign);
   }
   delete[] convCache;
 }
@@ -60,31 +71,48 @@ void TextPage::resetConversions() {
   conv = nullptr;
 }
 
-// Runs are kept for later pages: at most 4096 of them, and none whose text
-// has grown past 4096 bytes, so the kept memory stays small.
-#define maxFreeRuns 4096
-#define maxFreeRunBytes 4096
 
 TextString *TextPage::newRun(GfxState *state, GBool hexNames) {
-  if (!freeRuns) {
-    return new TextString(state, hexNames);
+  TextString *s;
+  if (freeRuns) {
+    s = freeRuns;
+    freeRuns = s->nextYX;
+    s->init(state, hexNames);
+    return s;
   }
-  TextString *s = freeRuns;
-  freeRuns = s->nextYX;
-  --numFreeRuns;
-  s->init(state, hexNames);
-  return s;
+  int chunk = numRunsUsed / runChunkSize, slot = numRunsUsed % runChunkSize;
+  if (chunk == (int)runChunks.size()) {
+    runChunks.push_back((TextString *)::operator new(runChunkSize * sizeof(TextString), runAlign));
+  }
+  s = runChunks[chunk] + slot;
+  ++numRunsUsed;
+  if (chunk == 0 && slot < numFirstMade) {
+    s->init(state, hexNames);
+    return s;
+  }
+  if (chunk == 0) {
+    ++numFirstMade;
+  }
+  return new (s) TextString(state, hexNames);
+}
+
+GBool TextPage::inFirstChunk(const TextString *s) const {
+  return (uintptr_t)s - (uintptr_t)runChunks[0] < runChunkSize * sizeof(TextString);
+}
+
+void TextPage::dropBuffers(TextString *s) {
+  s->~TextString();
+  new (s) TextString();
 }
 
 void TextPage::freeRun(TextString *s) {
-  if (numFreeRuns >= maxFreeRuns || s->text->getCapacity() > maxFreeRunBytes + 1 ||
-      s->charRightSize > maxFreeRunBytes) {
-    delete s;
-    return;
+  if (inFirstChunk(s) ? s->text->getCapacity() > maxFreeRunBytes + 1 ||
+                            s->charRightSize > maxFreeRunBytes
+                      : s->holdsBuffers()) {
+    dropBuffers(s);
   }
   s->nextYX = freeRuns;
   freeRuns = s;
-  ++numFreeRuns;
 }
 
 void TextPage::beginString(GfxState *state, GString * /*s*/, GBool hexNames) {
@@ -175,6 +203,13 @@ GBool TextPage::goesBefore(const TextString *s, const TextString *p) {
   return yMid < p->top || (y80 < p->bottom && p->left > s->right);
 }
 
+GBool TextPage::goesBefore(const TextString *s, const TextRunBox &p) {
+  double h = s->bottom - s->top;
+  double yMid = s->top + 0.5 * h;
+  double y80 = s->top + 0.8 * h;
+  return yMid < p.top || (y80 < p.bottom && p.left > s->right);
+}
+
 // The most tests a page makes while searching the reading order for the
 // places of runs: 2^26 (a fraction of a second), summed over the page. A
 // test compares the new run with one run of the list, or with the maxima of
@@ -205,6 +240,21 @@ static const int runGroupSize = 64;
 // pay for itself.
 static const int runIndexFrom = 2048;
 
+// The runs ahead of a walk over a long list are fetched this many places
+// early: the list's order has little to do with the runs' places in memory.
+static const size_t fetchAhead = 16;
+
+// Asks for the cache lines of s that placing and merging use (s may be
+// null).
+static inline void fetchRun(const TextString *s) {
+#if defined(__GNUC__)
+  __builtin_prefetch(s, 1);
+  __builtin_prefetch((const char *)s + 64, 1);
+#else
+  (void)s;
+#endif
+}
+
 void TextPage::endString() {
   TextString *s = current;
   if (!s) {
@@ -231,7 +281,7 @@ void TextPage::endString() {
     prev = insertAfter;
     next = nullptr;
   } else if ((!insertAfter || !goesBefore(s, insertAfter)) &&
-             (!insertBefore || goesBefore(s, insertBefore))) {
+             (!insertBefore || goesBefore(s, beforeBox))) {
     prev = insertAfter;
     next = insertBefore;
   } else if (searchSteps >= maxSearchSteps) {
@@ -239,16 +289,20 @@ void TextPage::endString() {
     next = nullptr;
     insertBefore = nullptr;
   } else {
+    TextRunBox nextBox = {0, 0, 0, nullptr};
     if (blocks.empty() && numRuns > runIndexFrom) {
       buildRunIndex();
     }
     if (!blocks.empty()) {
-      next = searchRunIndex(s, &prev, &placeBlock, &placePos);
+      next = searchRunIndex(s, &prev, &placeBlock, &placePos, &nextBox);
     } else {
       prev = nullptr;
       for (next = firstYX; next && !goesBefore(s, next); next = next->nextYX) {
         prev = next;
         ++searchSteps;
+      }
+      if (next) {
+        nextBox = {next->top, next->bottom, next->left, next};
       }
     }
     if (searchSteps >= maxSearchSteps) {
@@ -256,16 +310,7 @@ void TextPage::endString() {
                 "later ones are kept in content stream order");
     }
     insertBefore = next;
-  }
-  insertAfter = s;
-  if (prev) {
-    prev->nextYX = s;
-  } else {
-    firstYX = s;
-  }
-  s->nextYX = next;
-  if (!next) {
-    lastYX = s;
+    beforeBox = nextBox;
   }
   if (!blocks.empty()) {
     if (searchSteps >= maxSearchSteps) {
@@ -273,7 +318,20 @@ void TextPage::endString() {
       dropRunIndex();
     } else {
       addToRunIndex(placeBlock, placePos, s);
+      linksPending = gTrue;
     }
+  }
+  insertAfter = s;
+  if (prev) {
+    if (!linksPending) {
+      prev->nextYX = s;
+    }
+  } else {
+    firstYX = s;
+  }
+  s->nextYX = next;
+  if (!next) {
+    lastYX = s;
   }
 }
 
@@ -339,15 +397,50 @@ void TextPage::rebuildRunGroups() {
 }
 
 void TextPage::dropRunIndex() {
+  if (linksPending) {
+    linkRuns();
+  }
   blocks.clear();
   groups.clear();
+}
+
+void TextPage::linkRuns() const {
+  // A second walk fetchAhead runs ahead asks for the runs to be linked.
+  size_t leadBlock = 0, leadPos = 0;
+  auto lead = [&]() {
+    if (leadBlock < blocks.size()) {
+      fetchRun(blocks[leadBlock].runs[leadPos].run);
+      if (++leadPos == blocks[leadBlock].runs.size()) {
+        ++leadBlock;
+        leadPos = 0;
+      }
+    }
+  };
+  for (size_t i = 0; i < fetchAhead; ++i) {
+    lead();
+  }
+  TextString *prev = nullptr;
+  for (const TextRunBlock &b : blocks) {
+    for (const TextRunBox &r : b.runs) {
+      lead();
+      if (prev) {
+        prev->nextYX = r.run;
+      }
+      prev = r.run;
+    }
+  }
+  if (prev) {
+    prev->nextYX = nullptr;
+  }
+  linksPending = gFalse;
 }
 
 // A group or block may hold a run that s goes before only when s goes
 // before a run made of its maxima: each part of goesBefore holds for a run
 // only if it holds for the maxima. Every test counts against the page's
 // budget.
-TextString *TextPage::searchRunIndex(TextString *s, TextString **prev, int *block, int *pos) {
+TextString *TextPage::searchRunIndex(TextString *s, TextString **prev, int *block, int *pos,
+                                     TextRunBox *box) {
   double h = s->bottom - s->top;
   double yMid = s->top + 0.5 * h;
   double y80 = s->top + 0.8 * h;
@@ -355,39 +448,39 @@ TextString *TextPage::searchRunIndex(TextString *s, TextString **prev, int *bloc
   auto mayHold = [&](double maxTop, double maxBottom, double maxLeft) {
     return yMid < maxTop || (y80 < maxBottom && maxLeft > right);
   };
-  TextString *before = nullptr;
+  int nBlocks = (int)blocks.size();
   for (const TextRunGroup &grp : groups) {
     ++searchSteps;
-    int end = grp.firstBlock + grp.numBlocks;
     if (!mayHold(grp.maxTop, grp.maxBottom, grp.maxLeft)) {
-      before = blocks[end - 1].runs.back().run;
       continue;
     }
+    int end = grp.firstBlock + grp.numBlocks;
     for (int i = grp.firstBlock; i < end; ++i) {
       const TextRunBlock &b = blocks[i];
       ++searchSteps;
       if (!mayHold(b.maxTop, b.maxBottom, b.maxLeft)) {
-        before = b.runs.back().run;
         continue;
       }
+      const TextRunBox *r = b.runs.data();
       int n = (int)b.runs.size();
       for (int k = 0; k < n; ++k) {
-        const TextRunBox &r = b.runs[k];
         ++searchSteps;
-        // goesBefore(s, r.run), on the copy of its box.
-        if (yMid < r.top || (y80 < r.bottom && r.left > right)) {
-          *prev = before;
+        // goesBefore(s, r[k].run), on the copy of its box.
+        if (yMid < r[k].top || (y80 < r[k].bottom && r[k].left > right)) {
+          // The run before it: in the same block, or the last of the block
+          // before (blocks are never empty).
+          *prev = k > 0 ? r[k - 1].run : i > 0 ? blocks[i - 1].runs.back().run : nullptr;
           *block = i;
           *pos = k;
-          return r.run;
+          *box = r[k];
+          return r[k].run;
         }
-        before = r.run;
       }
     }
   }
-  *prev = before;
-  *block = (int)blocks.size() - 1;
-  *pos = (int)blocks.back().runs.size();
+  *prev = blocks[nBlocks - 1].runs.back().run;
+  *block = nBlocks - 1;
+  *pos = (int)blocks[nBlocks - 1].runs.size();
   return nullptr;
 }
 
@@ -427,19 +520,32 @@ static inline GBool isReadable(const TextString *s) {
 }
 
 void TextPage::coalesce() {
-  // Merging changes the list; no run is placed after it.
+  // Merging changes the list; no run is placed after it. The index holds
+  // the list in order, so that merging can fetch the runs ahead of it.
+  runs.clear();
+  for (const TextRunBlock &b : blocks) {
+    for (const TextRunBox &r : b.runs) {
+      runs.push_back(r.run);
+    }
+  }
   dropRunIndex();
   // The reading layout keeps runs apart at gaps of half a line height or
   // more, which may be gutters between columns; the runs of each of its
   // blocks are merged again as below with the full limit. Runs that it does
   // not read into blocks are merged with the full limit at once.
-  coalesceList(firstYX, readingOrder ? 0.5 : 1);
+  coalesceList(firstYX, readingOrder ? 0.5 : 1, runs.data(), runs.size());
 }
 
-void TextPage::coalesceList(TextString *head, double maxSpace) {
+void TextPage::coalesceList(TextString *head, double maxSpace, TextString *const *order,
+                            size_t n) {
   TextString *s1 = head;
+  // order[k] is the k-th run from head; s2 steps along it one at a time.
+  size_t k = 0;
   while (s1 && s1->nextYX) {
     TextString *s2 = s1->nextYX;
+    if (++k + fetchAhead < n) {
+      fetchRun(order[k + fetchAhead]);
+    }
     double space = s2->left - s1->right;
     double h = s1->bottom - s1->top;
     GBool sameLine;
@@ -913,16 +1019,30 @@ void TextPage::clear() {
     freeRun(current);
     current = nullptr;
   }
+  dropRunIndex();
+  // Only the runs on the list may hold memory beyond their objects.
   TextString *next;
   for (TextString *s = firstYX; s; s = next) {
     next = s->nextYX;
-    freeRun(s);
+    if (!inFirstChunk(s)) {
+      s->~TextString();
+    } else if (s->text->getCapacity() > maxFreeRunBytes + 1 ||
+               s->charRightSize > maxFreeRunBytes) {
+      dropBuffers(s);
+    }
   }
+  for (size_t i = 1; i < runChunks.size(); ++i) {
+    ::operator delete(runChunks[i], runAlign);
+  }
+  if (runChunks.size() > 1) {
+    runChunks.resize(1);
+  }
+  numRunsUsed = 0;
+  freeRuns = nullptr;
   firstYX = firstXY = nullptr;
   insertAfter = insertBefore = nullptr;
   lastYX = nullptr;
   searchSteps = 0;
   numRuns = 0;
-  dropRunIndex();
 }
 

@@ -82,29 +82,46 @@ public:
   void resetConversions();
 
   // Head of the reading-order list (runs linked by getNextYX).
-  TextString *getFirstYX() const { return firstYX; }
+  TextString *getFirstYX() const {
+    if (linksPending) {
+      linkRuns();
+    }
+    return firstYX;
+  }
   // Head of the left-to-right list; valid between dump() and clear().
   TextString *getFirstXY() const { return firstXY; }
 
 private:
   // Whether run s goes before run p in reading order.
   static GBool goesBefore(const TextString *s, const TextString *p);
+  // The same on a copy of p's box.
+  static GBool goesBefore(const TextString *s, const TextRunBox &p);
   // Maps the origin and advance to device space, checks for a gap and makes
   // sure there is a current run; fills in the device values.
   void prepareChar(GfxState *state, double x, double y, double dx, double dy,
                    double *x1, double *y1, double *w, double *h);
-  // A run from the kept ones (or a new one), and back.
+  // A run from the page's storage, and back to it.
   TextString *newRun(GfxState *state, GBool hexNames);
   void freeRun(TextString *s);
+  // Whether s lies in the first chunk of the run storage.
+  GBool inFirstChunk(const TextString *s) const;
+  // Gives up the buffers that s holds beyond its object (it stays a valid,
+  // empty run).
+  static void dropBuffers(TextString *s);
   // The reading-order index, made for long lists when a run has to be
   // searched for, and kept up to date as runs are linked in until the
   // page's search budget is spent.
   void buildRunIndex();
+  // Drops the index, linking the runs first if their links are pending.
   void dropRunIndex();
+  // Sets every run's nextYX from the index's order.
+  void linkRuns() const;
   // The first run of the list that s goes before (null: none) and the run
   // before it in *prev, as a walk from the head finds them, and the place
-  // of s in the index (block, position); counts its tests in searchSteps.
-  TextString *searchRunIndex(TextString *s, TextString **prev, int *block, int *pos);
+  // of s in the index (block, position), with the found run's box in *box;
+  // counts its tests in searchSteps.
+  TextString *searchRunIndex(TextString *s, TextString **prev, int *block, int *pos,
+                             TextRunBox *box);
   // Enters s at position pos of block.
   void addToRunIndex(int block, int pos, TextString *s);
   void rebuildRunGroups();
@@ -113,8 +130,10 @@ private:
   void assignColumnsPairwise();
   void assignColumns();
   // Merges the runs of one line in the list that starts at head, where the
-  // gap between two is below maxSpace times the height of the first.
-  void coalesceList(TextString *head, double maxSpace);
+  // gap between two is below maxSpace times the height of the first; order,
+  // if given, holds the list's first n runs in order (only fetched ahead).
+  void coalesceList(TextString *head, double maxSpace, TextString *const *order = nullptr,
+                    size_t n = 0);
   // dump's three passes over the list that starts at firstYX.
   void dumpLines(FILE *f);
   // The reading layout of dump (TextPageReading.cc).
@@ -129,6 +148,7 @@ private:
   TextString *firstXY;
   TextString *insertAfter;
   TextString *insertBefore;
+  TextRunBox beforeBox;  // insertBefore's box, so that the cursor test need not fetch it
   TextString *lastYX;  // last run of the reading-order list
   long long searchSteps;  // tests made while searching for places
   int numRuns;            // runs kept on the page
@@ -137,15 +157,28 @@ private:
   std::vector<TextRunBlock> blocks;
   std::vector<TextRunGroup> groups;
   int afterBlock, afterPos;
+  // While the index is kept, runs placed through it are not linked into the
+  // list at once (the run before the place lies anywhere in memory): their
+  // links are set from the index when it is dropped, or when the list is
+  // asked for. firstYX and lastYX are always up to date.
+  mutable GBool linksPending;
 
   // Scratch of dump, kept for the next page: the runs, and the smallest top
   // of the chain of closely following runs from each.
   std::vector<TextString *> runs;
   std::vector<double> chainTop;
 
-  // Runs of earlier pages kept for reuse, linked by nextYX.
+  // The storage of the page's runs: chunks of runChunkSize runs, handed
+  // out in order (numRunsUsed so far on this page); a run given back during
+  // the page goes onto freeRuns (linked by nextYX) and is handed out first.
+  // clear() takes every run back at once and keeps only the first chunk,
+  // whose numFirstMade constructed runs keep their buffers for later pages.
+  // A run outside the first chunk holds no memory beyond its object once
+  // it is given back, so later chunks are released without a walk.
+  std::vector<TextString *> runChunks;
+  int numRunsUsed;
+  int numFirstMade;
   TextString *freeRuns;
-  int numFreeRuns;
 
   // The bytes of each code of a font (for runs with one hexNames flag),
   // filled as the codes are met: a length of 0 means not yet converted.
