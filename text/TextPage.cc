@@ -27,6 +27,8 @@
 // buffers of at most 4096 bytes, so the kept memory stays small.
 static const int runChunkSize = 4096;
 static const std::align_val_t runAlign = std::align_val_t(alignof(TextString));
+static_assert(sizeof(void *) != 8 || sizeof(TextString) == 128,
+              "a run takes two cache lines");
 #define maxFreeRunBytes 4096
 
 TextPage::TextPage(GBool useASCII7A, GBool rawOrderA)
@@ -213,11 +215,12 @@ GBool TextPage::goesBefore(const TextString *s, const TextRunBox &p) {
 // The most tests a page makes while searching the reading order for the
 // places of runs: 2^26 (a fraction of a second), summed over the page. A
 // test compares the new run with one run of the list, or with the maxima of
-// a block or a group of blocks of the index. Placing runs that arrive out of
-// order costs a few hundred tests each on long lists (a walk from the head
-// on short ones), and a page of a million runs in random order stays well
-// within the budget; pages whose runs defeat the index cost up to the
-// list's length per run. Once the page has spent its budget (reported
+// a block or a group of blocks of the index; while the list is short (up to
+// runWalkCount runs) a search counts the runs that a walk from the head
+// passes, whether or not the index is used. Placing runs that arrive out of
+// order costs a few hundred tests each on long lists, and a page of a
+// million runs in random order stays well within the budget; pages whose
+// runs defeat the index cost up to the list's length per run. Once the page has spent its budget (reported
 // once), later runs that the cursors do not place are appended in
 // content-stream order, so that every run is kept.
 #define maxSearchSteps (1 << 26)
@@ -238,7 +241,9 @@ static const int runBlockSize = 64;
 static const int runGroupSize = 64;
 // Lists up to this long are walked from the head, as the index would not
 // pay for itself.
-static const int runIndexFrom = 2048;
+static const int runIndexFrom = 512;
+// Lists up to this long count a search as a walk from the head.
+static const int runWalkCount = 2048;
 
 // The runs ahead of a walk over a long list are fetched this many places
 // early: the list's order has little to do with the runs' places in memory.
@@ -294,7 +299,8 @@ void TextPage::endString() {
       buildRunIndex();
     }
     if (!blocks.empty()) {
-      next = searchRunIndex(s, &prev, &placeBlock, &placePos, &nextBox);
+      next = searchRunIndex(s, &prev, &placeBlock, &placePos, &nextBox,
+                            numRuns <= runWalkCount);
     } else {
       prev = nullptr;
       for (next = firstYX; next && !goesBefore(s, next); next = next->nextYX) {
@@ -377,19 +383,21 @@ void TextPage::buildRunIndex() {
     b.runs.push_back({p->top, p->bottom, p->left, p});
     growBlock(&b, b.runs.back());
   }
-  rebuildRunGroups();
+  rebuildRunGroups(0);
 }
 
-// The maxima of every group, from its blocks.
-void TextPage::rebuildRunGroups() {
+// The maxima of every group from the one of block from on, from its blocks.
+void TextPage::rebuildRunGroups(int from) {
   int n = (int)blocks.size();
   groups.resize((n + runGroupSize - 1) / runGroupSize);
-  for (int g = 0; g < (int)groups.size(); ++g) {
+  for (int g = from / runGroupSize; g < (int)groups.size(); ++g) {
     TextRunGroup &grp = groups[g];
     grp.maxTop = grp.maxBottom = grp.maxLeft = -INFINITY;
     grp.firstBlock = g * runGroupSize;
     grp.numBlocks = std::min(n - grp.firstBlock, runGroupSize);
+    grp.numRuns = 0;
     for (int i = grp.firstBlock; i < grp.firstBlock + grp.numBlocks; ++i) {
+      grp.numRuns += (int)blocks[i].runs.size();
       grow(&grp.maxTop, &grp.maxBottom, &grp.maxLeft, blocks[i].maxTop, blocks[i].maxBottom,
            blocks[i].maxLeft);
     }
@@ -440,7 +448,7 @@ void TextPage::linkRuns() const {
 // only if it holds for the maxima. Every test counts against the page's
 // budget.
 TextString *TextPage::searchRunIndex(TextString *s, TextString **prev, int *block, int *pos,
-                                     TextRunBox *box) {
+                                     TextRunBox *box, GBool walkCount) {
   double h = s->bottom - s->top;
   double yMid = s->top + 0.5 * h;
   double y80 = s->top + 0.8 * h;
@@ -449,22 +457,25 @@ TextString *TextPage::searchRunIndex(TextString *s, TextString **prev, int *bloc
     return yMid < maxTop || (y80 < maxBottom && maxLeft > right);
   };
   int nBlocks = (int)blocks.size();
+  long long tests = 0;
+  long long passed = 0;  // runs before the group or block being looked at
   for (const TextRunGroup &grp : groups) {
-    ++searchSteps;
+    ++tests;
     if (!mayHold(grp.maxTop, grp.maxBottom, grp.maxLeft)) {
+      passed += grp.numRuns;
       continue;
     }
     int end = grp.firstBlock + grp.numBlocks;
     for (int i = grp.firstBlock; i < end; ++i) {
       const TextRunBlock &b = blocks[i];
-      ++searchSteps;
+      ++tests;
+      int n = (int)b.runs.size();
       if (!mayHold(b.maxTop, b.maxBottom, b.maxLeft)) {
+        passed += n;
         continue;
       }
       const TextRunBox *r = b.runs.data();
-      int n = (int)b.runs.size();
       for (int k = 0; k < n; ++k) {
-        ++searchSteps;
         // goesBefore(s, r[k].run), on the copy of its box.
         if (yMid < r[k].top || (y80 < r[k].bottom && r[k].left > right)) {
           // The run before it: in the same block, or the last of the block
@@ -473,11 +484,15 @@ TextString *TextPage::searchRunIndex(TextString *s, TextString **prev, int *bloc
           *block = i;
           *pos = k;
           *box = r[k];
+          searchSteps += walkCount ? passed + k : tests + k + 1;
           return r[k].run;
         }
       }
+      tests += n;
+      passed += n;
     }
   }
+  searchSteps += walkCount ? passed : tests;
   *prev = blocks[nBlocks - 1].runs.back().run;
   *block = nBlocks - 1;
   *pos = (int)blocks[nBlocks - 1].runs.size();
@@ -491,6 +506,7 @@ void TextPage::addToRunIndex(int block, int pos, TextString *s) {
   growBlock(&b, r);
   TextRunGroup &grp = groups[block / runGroupSize];
   grow(&grp.maxTop, &grp.maxBottom, &grp.maxLeft, r.top, r.bottom, r.left);
+  ++grp.numRuns;
   afterBlock = block;
   afterPos = pos;
   if ((int)b.runs.size() < 2 * runBlockSize) {
@@ -508,7 +524,8 @@ void TextPage::addToRunIndex(int block, int pos, TextString *s) {
     ++afterBlock;
     afterPos -= runBlockSize;
   }
-  rebuildRunGroups();
+  // The groups before this block's keep their blocks.
+  rebuildRunGroups(block);
 }
 
 // Whether the reading layout reads run s into blocks: text that runs left to

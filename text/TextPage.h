@@ -39,6 +39,7 @@ struct TextRunGroup {
   double maxTop, maxBottom, maxLeft;
   int firstBlock;
   int numBlocks;
+  int numRuns;  // in its blocks
 };
 
 // The runs of one page. Per page: clear(), then beginString / addChar or
@@ -119,12 +120,14 @@ private:
   // The first run of the list that s goes before (null: none) and the run
   // before it in *prev, as a walk from the head finds them, and the place
   // of s in the index (block, position), with the found run's box in *box;
-  // counts its tests in searchSteps.
+  // counts its tests in searchSteps, or with walkCount the runs a walk from
+  // the head passes.
   TextString *searchRunIndex(TextString *s, TextString **prev, int *block, int *pos,
-                             TextRunBox *box);
+                             TextRunBox *box, GBool walkCount);
   // Enters s at position pos of block.
   void addToRunIndex(int block, int pos, TextString *s);
-  void rebuildRunGroups();
+  // Cuts the blocks into groups afresh from the group of block from on.
+  void rebuildRunGroups(int from);
   void sortXYPairwise();
   void sortXY();
   void assignColumnsPairwise();

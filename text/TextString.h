@@ -95,12 +95,13 @@ private:
   int column;
   int charRightSize;  // capacity of charRight
   int numChars;       // characters of text, counted by TextPage::dump
-  GBool hexNames;
-  GBool vertical;
+  bool hexNames;
+  bool vertical;
   // Room for the right edges of a run of one or two bytes, which keeps the
-  // object at two cache lines (a page of glyphs drawn one at a time has
-  // hundreds of thousands of such runs); longer runs hold theirs in memory
-  // of their own, which a page keeps with the run for later pages.
+  // object at two cache lines, 128 bytes on 64-bit systems (a page of
+  // glyphs drawn one at a time has hundreds of thousands of such runs);
+  // longer runs hold theirs in memory of their own, which a page keeps with
+  // the run for later pages.
   double charRightStore[2];
 
   friend class TextPage;
