@@ -23,9 +23,12 @@
 // TextPage
 //------------------------------------------------------------------------
 
-// Runs are kept for later pages: the 4096 of the first chunk, each with
-// buffers of at most 4096 bytes, so the kept memory stays small.
-static const int runChunkSize = 4096;
+// Runs are kept for later pages: the 4096 of the first keptRunChunks
+// chunks, each with buffers of at most 4096 bytes, so the kept memory stays
+// small. A chunk (64 KiB) is small enough to come from the heap rather than
+// a mapping of its own.
+static const int runChunkSize = 512;
+static const int keptRunChunks = 8;
 static const std::align_val_t runAlign = std::align_val_t(alignof(TextString));
 static_assert(sizeof(void *) != 8 || sizeof(TextString) == 128,
               "a run takes two cache lines");
@@ -49,7 +52,7 @@ TextPage::TextPage(TextEncoding enc, GBool rawOrderA, TextLayout layout) {
   numRuns = 0;
   afterBlock = afterPos = 0;
   linksPending = gFalse;
-  numRunsUsed = numFirstMade = 0;
+  numRunsUsed = numKeptMade = 0;
   freeRuns = nullptr;
   convCache = new FontConversions[convCacheSize];
   resetConversions();
@@ -57,11 +60,11 @@ TextPage::TextPage(TextEncoding enc, GBool rawOrderA, TextLayout layout) {
 
 TextPage::~TextPage() {
   clear();
-  if (!runChunks.empty()) {
-    for (int i = 0; i < numFirstMade; ++i) {
-      runChunks[0][i].~TextString();
-    }
-    ::operator delete(runChunks[0], runAlign);
+  for (int i = 0; i < numKeptMade; ++i) {
+    runChunks[i / runChunkSize][i % runChunkSize].~TextString();
+  }
+  for (TextString *chunk : runChunks) {
+    ::operator delete(chunk, runAlign);
   }
   delete[] convCache;
 }
@@ -87,19 +90,26 @@ TextString *TextPage::newRun(GfxState *state, GBool hexNames) {
     runChunks.push_back((TextString *)::operator new(runChunkSize * sizeof(TextString), runAlign));
   }
   s = runChunks[chunk] + slot;
-  ++numRunsUsed;
-  if (chunk == 0 && slot < numFirstMade) {
+  if (numRunsUsed < numKeptMade) {
+    ++numRunsUsed;
     s->init(state, hexNames);
     return s;
   }
-  if (chunk == 0) {
-    ++numFirstMade;
+  if (chunk < keptRunChunks) {
+    ++numKeptMade;
   }
+  ++numRunsUsed;
   return new (s) TextString(state, hexNames);
 }
 
-GBool TextPage::inFirstChunk(const TextString *s) const {
-  return (uintptr_t)s - (uintptr_t)runChunks[0] < runChunkSize * sizeof(TextString);
+GBool TextPage::isKept(const TextString *s) const {
+  int n = std::min((int)runChunks.size(), keptRunChunks);
+  for (int i = 0; i < n; ++i) {
+    if ((uintptr_t)s - (uintptr_t)runChunks[i] < runChunkSize * sizeof(TextString)) {
+      return gTrue;
+    }
+  }
+  return gFalse;
 }
 
 void TextPage::dropBuffers(TextString *s) {
@@ -108,7 +118,7 @@ void TextPage::dropBuffers(TextString *s) {
 }
 
 void TextPage::freeRun(TextString *s) {
-  if (inFirstChunk(s) ? s->text->getCapacity() > maxFreeRunBytes + 1 ||
+  if (isKept(s) ? s->text->getCapacity() > maxFreeRunBytes + 1 ||
                             s->charRightSize > maxFreeRunBytes
                       : s->holdsBuffers()) {
     dropBuffers(s);
@@ -1041,18 +1051,18 @@ void TextPage::clear() {
   TextString *next;
   for (TextString *s = firstYX; s; s = next) {
     next = s->nextYX;
-    if (!inFirstChunk(s)) {
+    if (!isKept(s)) {
       s->~TextString();
     } else if (s->text->getCapacity() > maxFreeRunBytes + 1 ||
                s->charRightSize > maxFreeRunBytes) {
       dropBuffers(s);
     }
   }
-  for (size_t i = 1; i < runChunks.size(); ++i) {
+  for (size_t i = keptRunChunks; i < runChunks.size(); ++i) {
     ::operator delete(runChunks[i], runAlign);
   }
-  if (runChunks.size() > 1) {
-    runChunks.resize(1);
+  if (runChunks.size() > (size_t)keptRunChunks) {
+    runChunks.resize(keptRunChunks);
   }
   numRunsUsed = 0;
   freeRuns = nullptr;

@@ -104,8 +104,8 @@ private:
   // A run from the page's storage, and back to it.
   TextString *newRun(GfxState *state, GBool hexNames);
   void freeRun(TextString *s);
-  // Whether s lies in the first chunk of the run storage.
-  GBool inFirstChunk(const TextString *s) const;
+  // Whether s lies in the chunks of the run storage kept for later pages.
+  GBool isKept(const TextString *s) const;
   // Gives up the buffers that s holds beyond its object (it stays a valid,
   // empty run).
   static void dropBuffers(TextString *s);
@@ -174,13 +174,13 @@ private:
   // The storage of the page's runs: chunks of runChunkSize runs, handed
   // out in order (numRunsUsed so far on this page); a run given back during
   // the page goes onto freeRuns (linked by nextYX) and is handed out first.
-  // clear() takes every run back at once and keeps only the first chunk,
-  // whose numFirstMade constructed runs keep their buffers for later pages.
-  // A run outside the first chunk holds no memory beyond its object once
-  // it is given back, so later chunks are released without a walk.
+  // clear() takes every run back at once and keeps only the first chunks,
+  // whose numKeptMade constructed runs keep their buffers for later pages.
+  // A run outside them holds no memory beyond its object once it is given
+  // back, so later chunks are released without a walk.
   std::vector<TextString *> runChunks;
   int numRunsUsed;
-  int numFirstMade;
+  int numKeptMade;
   TextString *freeRuns;
 
   // The bytes of each code of a font (for runs with one hexNames flag),

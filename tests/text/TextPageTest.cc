@@ -787,10 +787,10 @@ TEST_F(TextPageTest, RunsReusedFromEarlierPagesStartEmpty) {
 }
 
 TEST_F(TextPageTest, PagesOfEveryKindInTurnReadAsOnAFreshPage) {
-  // One page object through pages that take runs from one or many chunks of
-  // its storage, hold long runs (buffers past what is kept for later pages)
-  // or end with runs still open and links not yet set: each page reads as
-  // the same page does on a fresh object.
+  // One page object through pages that use fewer or more runs than it keeps
+  // for later pages (4096), hold long runs (buffers past what is kept) or
+  // end with runs still open and links not yet set: each page reads as the
+  // same page does on a fresh object.
   struct PageKind {
     const char *name;
     int runs;      // random runs (randomPage), or
@@ -798,10 +798,10 @@ TEST_F(TextPageTest, PagesOfEveryKindInTurnReadAsOnAFreshPage) {
     bool abandon;  // cleared before it is written, inside a string
   };
   static const PageKind kinds[] = {
-      {"Small", 12, 0, false},          {"ManyChunks", 9000, 0, false},
-      {"LongRuns", 0, 6, false},        {"OneChunk", 3000, 0, false},
+      {"Small", 12, 0, false},          {"PastTheKeptRuns", 9000, 0, false},
+      {"LongRuns", 0, 6, false},        {"WithinTheKeptRuns", 3000, 0, false},
       {"Abandoned", 9000, 2, true},     {"SmallAfterAbandoned", 12, 0, false},
-      {"ManyChunksAgain", 9000, 0, false},
+      {"PastTheKeptRunsAgain", 9000, 0, false},
   };
   auto fill = [&](TextPage &page, const PageKind &k, unsigned seed) {
     randomPage(page, seed, k.runs);
