@@ -402,15 +402,22 @@ void TextPage::rebuildRunGroups(int from) {
   groups.resize((n + runGroupSize - 1) / runGroupSize);
   for (int g = from / runGroupSize; g < (int)groups.size(); ++g) {
     TextRunGroup &grp = groups[g];
-    grp.maxTop = grp.maxBottom = grp.maxLeft = -INFINITY;
     grp.firstBlock = g * runGroupSize;
     grp.numBlocks = std::min(n - grp.firstBlock, runGroupSize);
-    grp.numRuns = 0;
+    // The blocks' maxima are never NaN.
+    double top = -INFINITY, bottom = -INFINITY, left = -INFINITY;
+    int numRunsIn = 0;
     for (int i = grp.firstBlock; i < grp.firstBlock + grp.numBlocks; ++i) {
-      grp.numRuns += (int)blocks[i].runs.size();
-      grow(&grp.maxTop, &grp.maxBottom, &grp.maxLeft, blocks[i].maxTop, blocks[i].maxBottom,
-           blocks[i].maxLeft);
+      const TextRunBlock &b = blocks[i];
+      numRunsIn += (int)b.runs.size();
+      top = b.maxTop > top ? b.maxTop : top;
+      bottom = b.maxBottom > bottom ? b.maxBottom : bottom;
+      left = b.maxLeft > left ? b.maxLeft : left;
     }
+    grp.maxTop = top;
+    grp.maxBottom = bottom;
+    grp.maxLeft = left;
+    grp.numRuns = numRunsIn;
   }
 }
 
