@@ -52,6 +52,7 @@ TextPage::TextPage(TextEncoding enc, GBool rawOrderA, TextLayout layout) {
   numRuns = 0;
   afterBlock = afterPos = 0;
   linksPending = gFalse;
+  indexPastWalk = gFalse;
   numRunsUsed = numKeptMade = 0;
   freeRuns = nullptr;
   convCache = new FontConversions[convCacheSize];
@@ -305,7 +306,11 @@ void TextPage::endString() {
     insertBefore = nullptr;
   } else {
     TextRunBox nextBox = {0, 0, 0, nullptr};
-    if (blocks.empty() && numRuns > runIndexFrom) {
+    // Past runWalkCount runs the index is made afresh once, so that its
+    // blocks, and the tests counted against the budget, are those of an
+    // index made from the list at that point.
+    if (numRuns > runIndexFrom &&
+        (blocks.empty() || (numRuns > runWalkCount && !indexPastWalk))) {
       buildRunIndex();
     }
     if (!blocks.empty()) {
@@ -394,6 +399,7 @@ void TextPage::buildRunIndex() {
     growBlock(&b, b.runs.back());
   }
   rebuildRunGroups(0);
+  indexPastWalk = numRuns > runWalkCount;
 }
 
 // The maxima of every group from the one of block from on, from its blocks.
@@ -427,6 +433,7 @@ void TextPage::dropRunIndex() {
   }
   blocks.clear();
   groups.clear();
+  indexPastWalk = gFalse;
 }
 
 void TextPage::linkRuns() const {

@@ -160,6 +160,7 @@ private:
   std::vector<TextRunBlock> blocks;
   std::vector<TextRunGroup> groups;
   int afterBlock, afterPos;
+  GBool indexPastWalk;  // the index was made with more than runWalkCount runs
   // While the index is kept, runs placed through it are not linked into the
   // list at once (the run before the place lies anywhere in memory): their
   // links are set from the index when it is dropped, or when the list is
