@@ -67,21 +67,24 @@ static const int dctSmallCoef = 6400;
 // out[0], out[os], ...: rows with P = 8, R = 128, S = 16; columns with
 // P = 12, R = 2048, S = 1. The flow graph is that of Loeffler, Ligtenberg and
 // Moschytz, with 12-bit constants.
-// upperZero: in[4 * is] to in[7 * is] are known to be 0 (not read), which
-// lets the compiler drop their terms.
-template <typename T, int P, int R, int S, bool upperZero = false>
+// n: in[n * is] and after are known to be 0 (not read), which lets the
+// compiler drop their terms (the same values: every dropped term is 0).
+template <typename T, int P, int R, int S, int n = 8>
 static inline void idct1D(const T *in, int is, T *out, int os) {
-  T i4 = upperZero ? 0 : in[4 * is];
-  T i5 = upperZero ? 0 : in[5 * is];
-  T i6 = upperZero ? 0 : in[6 * is];
-  T i7 = upperZero ? 0 : in[7 * is];
+  T i1 = n > 1 ? in[is] : 0;
+  T i2 = n > 2 ? in[2 * is] : 0;
+  T i3 = n > 3 ? in[3 * is] : 0;
+  T i4 = n > 4 ? in[4 * is] : 0;
+  T i5 = n > 5 ? in[5 * is] : 0;
+  T i6 = n > 6 ? in[6 * is] : 0;
+  T i7 = n > 7 ? in[7 * is] : 0;
   T a0 = (5793 * in[0] + R) >> P;
   T a4 = (5793 * i4 + R) >> P;
-  T a7 = (2896 * (in[is] - i7) + R) >> P;
-  T a1 = (2896 * (in[is] + i7) + R) >> P;
-  T a3 = S * in[3 * is];
+  T a7 = (2896 * (i1 - i7) + R) >> P;
+  T a1 = (2896 * (i1 + i7) + R) >> P;
+  T a3 = S * i3;
   T a5 = S * i5;
-  T a2 = in[2 * is];
+  T a2 = i2;
   T a6 = i6;
 
   T b0 = (a0 + a4 + 1) >> 1;
@@ -119,12 +122,31 @@ static inline T idctDCOnly(T i0) {
   return (((((5793 * i0 + R) >> P) + 1) >> 1) + 1) >> 1;
 }
 
-// An output value of the column pass as a sample.
+// An output value of the column pass as a sample, clipped to 0 ... 255 with
+// masks (which vectorise where comparisons of 32-bit values do not).
 template <typename T>
 static inline Guchar idctSample(T o) {
+  const int signBit = (int)sizeof(T) * 8 - 1;
   T v = ((o + 8) >> 4) + 128;
-  v = v < 0 ? 0 : v;
-  return (Guchar)(v > 255 ? 255 : v);
+  v &= ~(v >> signBit);     // below 0: 0
+  v |= (255 - v) >> signBit;  // above 255: all ones, whose low byte is 255
+  return (Guchar)v;
+}
+
+// The column pass of the eight columns of blk, rows n and below known to
+// be 0, into 8 rows of 8 samples (the loop over the columns is one the
+// compiler turns into vector operations).
+template <typename T, int n>
+static inline void idctColumns(const T *blk, Guchar *out, int stride) {
+  T o[64];
+  for (int k = 0; k < 8; ++k) {
+    idct1D<T, 12, 2048, 1, n>(blk + k, 8, o + k, 8);
+  }
+  for (int r = 0; r < 8; ++r) {
+    for (int k = 0; k < 8; ++k) {
+      out[r * stride + k] = idctSample<T>(o[8 * r + k]);
+    }
+  }
 }
 
 // The 8x8 inverse DCT of blk (natural order, transformed in place by the
@@ -146,7 +168,7 @@ static void idct8x8(T *blk, int rowMask, Guchar *out, int stride) {
       }
       lowerRows |= r > 0 && v != 0;
     } else if ((p[4] | p[5] | p[6] | p[7]) == 0) {
-      idct1D<T, 8, 128, 16, true>(p, 1, p, 1);
+      idct1D<T, 8, 128, 16, 4>(p, 1, p, 1);
       lowerRows |= r > 0;
     } else {
       idct1D<T, 8, 128, 16>(p, 1, p, 1);
@@ -162,23 +184,21 @@ static void idct8x8(T *blk, int rowMask, Guchar *out, int stride) {
     }
     return;
   }
-  if ((rowMask & 0xf0) == 0) {
-    // rows 4-7 all 0: common in smooth pictures
-    for (int k = 0; k < 8; ++k) {
-      T o[8];
-      idct1D<T, 12, 2048, 1, true>(blk + k, 8, o, 1);
-      for (int r = 0; r < 8; ++r) {
-        out[r * stride + k] = idctSample<T>(o[r]);
-      }
-    }
-    return;
-  }
-  for (int k = 0; k < 8; ++k) {
-    T o[8];
-    idct1D<T, 12, 2048, 1>(blk + k, 8, o, 1);
-    for (int r = 0; r < 8; ++r) {
-      out[r * stride + k] = idctSample<T>(o[r]);
-    }
+  // Rows from the last that may hold a non-zero value on are 0.
+  switch (31 - __builtin_clz((unsigned)rowMask)) {
+  case 0:
+  case 1:
+    idctColumns<T, 2>(blk, out, stride);
+    break;
+  case 2:
+    idctColumns<T, 3>(blk, out, stride);
+    break;
+  case 3:
+    idctColumns<T, 4>(blk, out, stride);
+    break;
+  default:
+    idctColumns<T, 8>(blk, out, stride);
+    break;
   }
 }
 
@@ -214,7 +234,8 @@ DCTStream::DCTStream(Stream *strA)
     : FilterStream(strA), width(0), height(0), mcuWidth(0), mcuHeight(0), numComps(0),
       colorXform(0), gotAdobeMarker(gFalse), restartInterval(0), numQuantTables(0),
       numDCHuffTables(0), numACHuffTables(0), quantDefined(0), dcDefined(0), acDefined(0),
-      bufWidth(0), regularMCU(gTrue), y(0), dy(0), restartCtr(0), restartMarker(0xd0),
+      bufWidth(0), regularMCU(gTrue), packedChroma(gFalse), chromaH(1),
+      chromaV(1), y(0), dy(0), restartCtr(0), restartMarker(0xd0),
       progressive(gFalse), multiScan(gFalse), scansDone(gFalse), eoiSeen(gFalse),
       numScanComps(0), ss(0), se(63), ah(0), al(0), eobrun(0), numScans(0), mcusAcross(0),
       mcusDown(0), mcuRow(0),
@@ -319,24 +340,11 @@ GBool DCTStream::fillLine() {
   }
   Guchar *p = lineBuf;
   if (colorXform && regularMCU && numComps >= 3) {
-    const Guchar *yRow = rowBuf[0][dy], *cbRow = rowBuf[1][dy], *crRow = rowBuf[2][dy];
-    const int w = width;
+    // (chromaH and chromaV are 1 unless components 1 and 2 are packed)
     if (numComps == 3) {
-      for (int x = 0; x < w; ++x, p += 3) {
-        int yv = (yRow[x] << 16) + 32768, cb = cbRow[x] - 128, cr = crRow[x] - 128;
-        p[0] = descale(yv + 91881 * cr);
-        p[1] = descale(yv - 22553 * cb - 46802 * cr);
-        p[2] = descale(yv + 116130 * cb);
-      }
+      chromaH == 2 ? convertLine<3, 2>(p) : convertLine<3, 1>(p);
     } else {
-      const Guchar *kRow = rowBuf[3][dy];
-      for (int x = 0; x < w; ++x, p += 4) {
-        int yv = (yRow[x] << 16) + 32768, cb = cbRow[x] - 128, cr = crRow[x] - 128;
-        p[0] = (Guchar)(255 - descale(yv + 91881 * cr));
-        p[1] = (Guchar)(255 - descale(yv - 22553 * cb - 46802 * cr));
-        p[2] = (Guchar)(255 - descale(yv + 116130 * cb));
-        p[3] = kRow[x];
-      }
+      chromaH == 2 ? convertLine<4, 2>(p) : convertLine<4, 1>(p);
     }
   } else if (numComps == 1) {
     memcpy(p, rowBuf[0][dy], width);
@@ -354,6 +362,47 @@ GBool DCTStream::fillLine() {
   lineEnd = lineBuf + (long)width * numComps;
   bufEnd = y == height ? lineEnd - 1 : lineEnd;
   return gTrue;
+}
+
+// YCbCr to RGB (nComps 3) or YCCK to CMYK (nComps 4) of row dy into p,
+// interleaved, with components 1 and 2 at their own resolution (hRep
+// pixels per sample across, chromaV rows per sample down). The 16.16
+// conversion of Y (shifted left by 16) plus a chroma term t, descaled, is
+// Y + (t >> 16) (Y << 16 is a whole multiple of 1 << 16): the chroma terms
+// are worked out once per chroma sample, and each pixel adds its Y.
+template <int nComps, int hRep>
+void DCTStream::convertLine(Guchar *p) {
+  const Guchar *yRow = rowBuf[0][dy];
+  const Guchar *cbRow = rowBuf[1][dy / chromaV], *crRow = rowBuf[2][dy / chromaV];
+  const Guchar *kRow = nComps == 4 ? rowBuf[3][dy] : nullptr;
+  // Y + a term lies within -256 ... 511 for every sample value.
+  const Guchar *clip = dctClip + 256;
+  const int inv = nComps == 4 ? 255 : 0;  // CMY: 255 minus the value
+  auto pixel = [&](Guchar *q, int x, int rt, int gt, int bt) {
+    int yv = yRow[x];
+    q[0] = (Guchar)(inv ^ clip[yv + rt]);
+    q[1] = (Guchar)(inv ^ clip[yv + gt]);
+    q[2] = (Guchar)(inv ^ clip[yv + bt]);
+    if (nComps == 4) {
+      q[3] = kRow[x];
+    }
+  };
+  const int n = width / hRep;  // whole chroma samples
+  for (int i = 0; i < n; ++i, p += hRep * nComps) {
+    int cb = cbRow[i] - 128, cr = crRow[i] - 128;
+    int rt = (32768 + 91881 * cr) >> 16;
+    int gt = (32768 - 22553 * cb - 46802 * cr) >> 16;
+    int bt = (32768 + 116130 * cb) >> 16;
+    for (int j = 0; j < hRep; ++j) {
+      pixel(p + j * nComps, i * hRep + j, rt, gt, bt);
+    }
+  }
+  for (int x = n * hRep; x < width; ++x, p += nComps) {
+    // the last pixels, sharing a sample of their own
+    int cb = cbRow[n] - 128, cr = crRow[n] - 128;
+    pixel(p, x, (32768 + 91881 * cr) >> 16, (32768 - 22553 * cb - 46802 * cr) >> 16,
+          (32768 + 116130 * cb) >> 16);
+  }
 }
 
 // ---- Header ----
@@ -724,6 +773,17 @@ GBool DCTStream::setUpFrame() {
       comps[2].id == 3) {
     colorXform = 1;
   }
+  // Replication of each component's samples across and down.
+  int hRep[4] = {1, 1, 1, 1}, vRep[4] = {1, 1, 1, 1};
+  for (int i = 0; i < numComps; ++i) {
+    hRep[i] = mcuWidth / comps[i].hSample / 8;
+    vRep[i] = mcuHeight / comps[i].vSample / 8;
+  }
+  packedChroma = regularMCU && colorXform && numComps >= 3 && hRep[0] == 1 && vRep[0] == 1 &&
+                 hRep[3] == 1 && vRep[3] == 1 && hRep[1] == hRep[2] && vRep[1] == vRep[2] &&
+                 hRep[1] <= 2 && vRep[1] <= 2;
+  chromaH = packedChroma ? hRep[1] : 1;
+  chromaV = packedChroma ? vRep[1] : 1;
   y = 0;
   dy = mcuHeight;
   return gTrue;
@@ -794,6 +854,11 @@ void DCTStream::placeBlock(int cc, int *coefs, int rowMask, GBool big, int x1, i
   int hr = hs / 8, vr = vs / 8;
   if (regularMCU && hr == 1 && vr == 1) {
     idctBlock(coefs, rowMask, big, rowBuf[cc][y2] + x1 + x2, bufWidth);
+    return;
+  }
+  if (packedChroma && (cc == 1 || cc == 2)) {
+    // At the component's own resolution (convertLine replicates).
+    idctBlock(coefs, rowMask, big, rowBuf[cc][y2 / vr] + (x1 + x2) / hr, bufWidth);
     return;
   }
   idctBlock(coefs, rowMask, big, block, 8);

@@ -60,6 +60,8 @@ private:
   int getCharSlow();
   int lookCharSlow();
   GBool fillLine();
+  template <int nComps, int hRep>
+  void convertLine(Guchar *p);
   void freeBuffers();
 
   // Header
@@ -124,6 +126,13 @@ private:
   // fall outside the row buffer are dropped and colours are converted in
   // the buffer MCU by MCU.
   GBool regularMCU;
+  // In a regular colour-converted frame whose components 0 (and 3) are
+  // not subsampled and whose components 1 and 2 are subsampled alike, by 1
+  // or 2 each way, components 1 and 2 are kept at their own resolution
+  // (chromaH x chromaV pixels per sample) and replicated as each row is
+  // delivered.
+  GBool packedChroma;
+  int chromaH, chromaV;
   int y, dy;                  // next image row to deliver; its row in the MCU row
   int restartCtr;
   int restartMarker;
