@@ -378,11 +378,13 @@ void DCTStream::convertLine(Guchar *p) {
   // Y + a term lies within -256 ... 511 for every sample value.
   const Guchar *clip = dctClip + 256;
   const int inv = nComps == 4 ? 255 : 0;  // CMY: 255 minus the value
+  // The clipping table moved by each term, indexed by Y.
   auto pixel = [&](Guchar *q, int x, int rt, int gt, int bt) {
     int yv = yRow[x];
-    q[0] = (Guchar)(inv ^ clip[yv + rt]);
-    q[1] = (Guchar)(inv ^ clip[yv + gt]);
-    q[2] = (Guchar)(inv ^ clip[yv + bt]);
+    const Guchar *rc = clip + rt, *gc = clip + gt, *bc = clip + bt;
+    q[0] = (Guchar)(inv ^ rc[yv]);
+    q[1] = (Guchar)(inv ^ gc[yv]);
+    q[2] = (Guchar)(inv ^ bc[yv]);
     if (nComps == 4) {
       q[3] = kRow[x];
     }
