@@ -248,6 +248,7 @@ DCTStream::DCTStream(Stream *strA)
   memset(quantTables, 0, sizeof(quantTables));
   memset(dcHuffTables, 0, sizeof(dcHuffTables));
   memset(acHuffTables, 0, sizeof(acHuffTables));
+  memset(acFast, 0, sizeof(acFast));
   memset(rowBuf, 0, sizeof(rowBuf));
   memset(compBuf, 0, sizeof(compBuf));
   memset(rawAfter, 0, sizeof(rawAfter));
@@ -453,6 +454,7 @@ GBool DCTStream::readHeader() {
   memset(quantTables, 0, sizeof(quantTables));
   memset(dcHuffTables, 0, sizeof(dcHuffTables));
   memset(acHuffTables, 0, sizeof(acHuffTables));
+  memset(acFast, 0, sizeof(acFast));
   for (;;) {
     int c = readMarker();
     switch (c) {
@@ -568,7 +570,8 @@ GBool DCTStream::readHuffmanTables() {
       return gFalse;
     }
     DCTHuffTable *tbl;
-    if (index & 0x10) {
+    GBool isAC = (index & 0x10) != 0;
+    if (isAC) {
       index &= 0x0f;
       if (index >= numACHuffTables) {
         numACHuffTables = index + 1;
@@ -613,6 +616,24 @@ GBool DCTStream::readHuffmanTables() {
         if (d >= 0 && d < tbl->numCodes[len]) {
           tbl->lookup[v] = (Gushort)((len << 8) | tbl->sym[tbl->firstSym[len] + d]);
           break;
+        }
+      }
+    }
+    if (isAC) {
+      short *fast = acFast[index];
+      for (int v = 0; v < (1 << dctLookupBits); ++v) {
+        int e = tbl->lookup[v], len = e >> 8, size = e & 0x0f;
+        fast[v] = 0;
+        if (e && (e & 0xff) == 0) {
+          fast[v] = (short)len;  // end of block
+        } else if (e && size > 0 && len + size <= dctLookupBits) {
+          int amp = (v >> (dctLookupBits - len - size)) & ((1 << size) - 1);
+          if (amp < (1 << (size - 1))) {
+            amp -= (1 << size) - 1;  // EXTEND
+          }
+          if (amp >= -128 && amp <= 127) {
+            fast[v] = (short)(amp * 256 + (((e & 0xff) >> 4) << 4) + len + size);
+          }
         }
       }
     }
@@ -968,7 +989,39 @@ GBool DCTStream::readDataUnit(DCTComponentInfo *ci, int *coefs, int *rowMask, GB
   // (fewer than 32 bits read ahead) through readHuffSym and readAmp.
   unsigned long long bb = bitBuf;
   int bc = bitCnt;
+  const short *fast = acFast[ci->acHuffTable];
   for (int i = 1; i <= 63;) {
+    if (bc < 32) {
+      bitBuf = bb;
+      bitCnt = bc;
+      fillBits();
+      bb = bitBuf;
+      bc = bitCnt;
+    }
+    // A code and its amplitude at once, as the steps below read them.
+    int f = bc >= 32 ? fast[bb >> (64 - dctLookupBits)] : 0;
+    if (f) {
+      int len = f & 0x0f;
+      bb <<= len;
+      bc -= len;
+      if ((unsigned)f < 0x100) {
+        break;  // end of block
+      }
+      i += (f >> 4) & 0x0f;
+      if (i > 63) {
+        bitBuf = bb;
+        bitCnt = bc;
+        error(dataPos(), "Bad Huffman code in DCT stream");
+        return gFalse;
+      }
+      int k = dctZigZag[i];
+      int v = (f >> 8) * quant[k];
+      coefs[k] = v;
+      mask |= 1 << (k >> 3);
+      large |= v > dctSmallCoef || v < -dctSmallCoef;
+      ++i;
+      continue;
+    }
     int run = 0, c;
     for (;;) {
       if (bc < 32) {

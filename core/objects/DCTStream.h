@@ -5,7 +5,7 @@
 
 // Codes of up to this many bits are found with one table look-up; longer
 // codes go on bit by bit from there.
-static const int dctLookupBits = 9;
+static const int dctLookupBits = 10;
 
 // One Huffman table: the canonical code ranges of each code length (index
 // 1-16) and the symbols in code order.
@@ -115,6 +115,11 @@ private:
   int numQuantTables;
   DCTHuffTable dcHuffTables[4];
   DCTHuffTable acHuffTables[4];
+  // For each AC table, indexed like its lookup: what the next
+  // dctLookupBits bits hold when they hold a whole coefficient (code and
+  // amplitude bits, amplitude -128 ... 127): amplitude * 256 + (run << 4) +
+  // the length of both; an end-of-block code: its length; else 0.
+  short acFast[4][1 << dctLookupBits];
   int numDCHuffTables, numACHuffTables;
   // Tables that a segment has defined since the last reset: bit n for
   // table n.
