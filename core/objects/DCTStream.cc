@@ -964,9 +964,23 @@ GBool DCTStream::readDataUnit(DCTComponentInfo *ci, int *coefs, int *rowMask, GB
   const DCTHuffTable *acTable = &acHuffTables[ci->acHuffTable];
   const Gushort *quant = quantTables[ci->quantTable];
 
-  int s = readHuffSym(dcTable);
-  if (s == dctFail) {
-    return gFalse;
+  // The DC code and its amplitude straight from the bit buffer while 32
+  // bits stand ahead (a code of the look-up table and an amplitude of up to
+  // 16 bits), else through readHuffSym and readAmp.
+  if (bitCnt < 32) {
+    fillBits();
+  }
+  int e = bitCnt >= 32 ? dcTable->lookup[bitBuf >> (64 - dctLookupBits)] : 0;
+  int s;
+  if (e) {
+    bitBuf <<= e >> 8;
+    bitCnt -= e >> 8;
+    s = e & 0xff;
+  } else {
+    s = readHuffSym(dcTable);
+    if (s == dctFail) {
+      return gFalse;
+    }
   }
   // 8-bit samples have DC differences of at most 11 bits; a size above 16
   // cannot be read into a coefficient.
@@ -974,12 +988,19 @@ GBool DCTStream::readDataUnit(DCTComponentInfo *ci, int *coefs, int *rowMask, GB
     error(dataPos(), "Bad Huffman code in DCT stream");
     return gFalse;
   }
-  int amp = 0;
-  if (s > 0 && !readAmp(s, &amp)) {
+  int dcAmp = 0;
+  if (s > 0 && e) {
+    dcAmp = (int)(bitBuf >> (64 - s));
+    bitBuf <<= s;
+    bitCnt -= s;
+    if (dcAmp < (1 << (s - 1))) {
+      dcAmp -= (1 << s) - 1;
+    }
+  } else if (s > 0 && !readAmp(s, &dcAmp)) {
     return gFalse;
   }
   // Damaged data may drive the predictor without bound: it wraps.
-  ci->prevDC = (int)((unsigned)ci->prevDC + (unsigned)amp);
+  ci->prevDC = (int)((unsigned)ci->prevDC + (unsigned)dcAmp);
   long long dc = (long long)ci->prevDC * quant[0];
   coefs[0] = (int)(unsigned)dc;
   GBool large = dc > dctSmallCoef || dc < -dctSmallCoef;
@@ -1059,6 +1080,7 @@ GBool DCTStream::readDataUnit(DCTComponentInfo *ci, int *coefs, int *rowMask, GB
     }
     run += c >> 4;
     int n = c & 0x0f;
+    int amp;
     if (n == 0) {
       amp = 0;
     } else if (bc >= n) {
