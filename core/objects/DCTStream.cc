@@ -235,7 +235,7 @@ DCTStream::DCTStream(Stream *strA)
       colorXform(0), gotAdobeMarker(gFalse), restartInterval(0), numQuantTables(0),
       numDCHuffTables(0), numACHuffTables(0), quantDefined(0), dcDefined(0), acDefined(0),
       bufWidth(0), regularMCU(gTrue), packedChroma(gFalse), chromaH(1),
-      chromaV(1), y(0), dy(0), restartCtr(0), restartMarker(0xd0),
+      chromaV(1), hRep{1, 1, 1, 1}, vRep{1, 1, 1, 1}, y(0), dy(0), restartCtr(0), restartMarker(0xd0),
       progressive(gFalse), multiScan(gFalse), scansDone(gFalse), eoiSeen(gFalse),
       numScanComps(0), ss(0), se(63), ah(0), al(0), eobrun(0), numScans(0), mcusAcross(0),
       mcusDown(0), mcuRow(0),
@@ -797,7 +797,9 @@ GBool DCTStream::setUpFrame() {
     colorXform = 1;
   }
   // Replication of each component's samples across and down.
-  int hRep[4] = {1, 1, 1, 1}, vRep[4] = {1, 1, 1, 1};
+  for (int i = 0; i < 4; ++i) {
+    hRep[i] = vRep[i] = 1;
+  }
   for (int i = 0; i < numComps; ++i) {
     hRep[i] = mcuWidth / comps[i].hSample / 8;
     vRep[i] = mcuHeight / comps[i].vSample / 8;
@@ -872,16 +874,16 @@ GBool DCTStream::readMCURow() {
 // for 64 samples.
 void DCTStream::placeBlock(int cc, int *coefs, int rowMask, GBool big, int x1, int x2, int y2,
                            Guchar *block) {
-  DCTComponentInfo *ci = &comps[cc];
-  int hs = mcuWidth / ci->hSample, vs = mcuHeight / ci->vSample;
-  int hr = hs / 8, vr = vs / 8;
+  int hr = hRep[cc], vr = vRep[cc];
   if (regularMCU && hr == 1 && vr == 1) {
     idctBlock(coefs, rowMask, big, rowBuf[cc][y2] + x1 + x2, bufWidth);
     return;
   }
   if (packedChroma && (cc == 1 || cc == 2)) {
-    // At the component's own resolution (convertLine replicates).
-    idctBlock(coefs, rowMask, big, rowBuf[cc][y2 / vr] + (x1 + x2) / hr, bufWidth);
+    // At the component's own resolution (convertLine replicates); hr and
+    // vr are 1 or 2.
+    idctBlock(coefs, rowMask, big, rowBuf[cc][y2 >> (vr - 1)] + ((x1 + x2) >> (hr - 1)),
+              bufWidth);
     return;
   }
   idctBlock(coefs, rowMask, big, block, 8);
@@ -1012,15 +1014,16 @@ GBool DCTStream::readDataUnit(DCTComponentInfo *ci, int *coefs, int *rowMask, GB
   int bc = bitCnt;
   const short *fast = acFast[ci->acHuffTable];
   for (int i = 1; i <= 63;) {
-    if (bc < 32) {
+    if (bc < dctLookupBits) {
       bitBuf = bb;
       bitCnt = bc;
       fillBits();
       bb = bitBuf;
       bc = bitCnt;
     }
-    // A code and its amplitude at once, as the steps below read them.
-    int f = bc >= 32 ? fast[bb >> (64 - dctLookupBits)] : 0;
+    // A code and its amplitude at once, as the steps below read them (all
+    // of its bits stand ahead).
+    int f = bc >= dctLookupBits ? fast[bb >> (64 - dctLookupBits)] : 0;
     if (f) {
       int len = f & 0x0f;
       bb <<= len;

@@ -138,6 +138,9 @@ private:
   // delivered.
   GBool packedChroma;
   int chromaH, chromaV;
+  // Each component's replication of its samples across and down (the MCU
+  // size over its blocks' extent, divided by 8).
+  int hRep[4], vRep[4];
   int y, dy;                  // next image row to deliver; its row in the MCU row
   int restartCtr;
   int restartMarker;
