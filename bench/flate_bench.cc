@@ -1,6 +1,7 @@
-// Inflating speed: FlateStream (over a FileStream, and over an ASCII85Stream
-// as reportlab writes it, read byte by byte through the Stream interface as
-// every reader does) beside zlib's own inflate of the same data from memory.
+// Inflating speed: FlateStream (over a FileStream, and over the decoders
+// that come under it in files: ASCII85 as reportlab writes it, ASCIIHex,
+// RC4 decryption; read byte by byte through the Stream interface as every
+// reader does) beside zlib's own inflate of the same data from memory.
 // Throughput counts decompressed bytes.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -13,7 +14,10 @@
 #include <vector>
 
 #include "ASCII85Stream.h"
+#include "ASCIIHexStream.h"
+#include "DecryptStream.h"
 #include "FlateStream.h"
+#include "PredictorStream.h"
 #include "Object.h"
 
 namespace {
@@ -118,26 +122,56 @@ std::string tiffPredicted(const std::string &plain) {
   return s;
 }
 
+// Hexadecimal text of data in lines of 64 digits, ended by ">".
+std::string asciiHex(const std::string &data) {
+  static const char digits[] = "0123456789abcdef";
+  std::string s;
+  for (size_t i = 0; i < data.size(); ++i) {
+    s += digits[(unsigned char)data[i] >> 4];
+    s += digits[data[i] & 15];
+    if (i % 32 == 31) {
+      s += '\n';
+    }
+  }
+  return s + ">";
+}
+
+// The RC4 key of the encrypted samples (a 128-bit object key).
+const unsigned char rc4Key[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+
+std::string rc4(const std::string &data) {
+  std::string s = data;
+  RC4 cipher(rc4Key, 16);
+  cipher.process((const unsigned char *)s.data(), (unsigned char *)&s[0], s.size());
+  return s;
+}
+
 struct Sample {
   std::string plain;
   std::string packed;
   std::string a85;  // packed as base-85 text
+  std::string hex;  // packed as hexadecimal text
+  std::string enc;  // packed, RC4-encrypted
   FILE *f;      // packed
   FILE *plainF; // plain, for the cost of reading byte by byte alone
   FILE *a85F;   // a85
+  FILE *hexF;   // hex
+  FILE *encF;   // enc
 };
+
+FILE *fileOf(const std::string &data) {
+  FILE *f = tmpfile();
+  fwrite(data.data(), 1, data.size(), f);
+  fflush(f);
+  return f;
+}
 
 // packed is plain compressed, or encoded (plain after a predictor) when given.
 Sample *makeSample(const std::string &plain, const std::string &encoded = "") {
   std::string packed = compress(encoded.empty() ? plain : encoded);
-  Sample *s = new Sample{plain, packed, ascii85(packed), tmpfile(), tmpfile(), tmpfile()};
-  fwrite(s->packed.data(), 1, s->packed.size(), s->f);
-  fflush(s->f);
-  fwrite(s->plain.data(), 1, s->plain.size(), s->plainF);
-  fflush(s->plainF);
-  fwrite(s->a85.data(), 1, s->a85.size(), s->a85F);
-  fflush(s->a85F);
-  return s;
+  std::string a85 = ascii85(packed), hex = asciiHex(packed), enc = rc4(packed);
+  return new Sample{plain,          packed,        a85,          hex,          enc,
+                    fileOf(packed), fileOf(plain), fileOf(a85), fileOf(hex), fileOf(enc)};
 }
 
 Sample *contentSample() {
@@ -165,29 +199,45 @@ Sample *tiffSample() {
 __attribute__((noinline)) Stream *openFlate(Sample *s) {
   Object none;
   none.initNull();
-  return new FlateStream(new FileStream(s->f, 0, (int)s->packed.size(), &none), 1, 1, 1, 8);
+  return new FlateStream(new FileStream(s->f, 0, (int)s->packed.size(), &none));
 }
 
 // Filter [/ASCII85Decode /FlateDecode], reportlab's default.
 __attribute__((noinline)) Stream *openA85Flate(Sample *s) {
   Object none;
   none.initNull();
-  return new FlateStream(new ASCII85Stream(new FileStream(s->a85F, 0, (int)s->a85.size(), &none)),
-                         1, 1, 1, 8);
+  return new FlateStream(
+      new ASCII85Stream(new FileStream(s->a85F, 0, (int)s->a85.size(), &none)));
+}
+
+// Filter [/ASCIIHexDecode /FlateDecode].
+__attribute__((noinline)) Stream *openHexFlate(Sample *s) {
+  Object none;
+  none.initNull();
+  return new FlateStream(
+      new ASCIIHexStream(new FileStream(s->hexF, 0, (int)s->hex.size(), &none)));
+}
+
+// FlateDecode data of an RC4-encrypted document.
+__attribute__((noinline)) Stream *openRC4Flate(Sample *s) {
+  Object none;
+  none.initNull();
+  Stream *file = new FileStream(s->encF, 0, (int)s->enc.size(), &none);
+  return new FlateStream(new DecryptStream(file, cryptRC4, rc4Key, 16));
 }
 
 __attribute__((noinline)) Stream *openFlatePng(Sample *s) {
   Object none;
   none.initNull();
-  return new FlateStream(new FileStream(s->f, 0, (int)s->packed.size(), &none), 15, imageWidth,
-                         3, 8);
+  Stream *fl = new FlateStream(new FileStream(s->f, 0, (int)s->packed.size(), &none));
+  return new PredictorStream(fl, 15, imageWidth, 3, 8);
 }
 
 __attribute__((noinline)) Stream *openFlateTiff(Sample *s) {
   Object none;
   none.initNull();
-  return new FlateStream(new FileStream(s->f, 0, (int)s->packed.size(), &none), 2, imageWidth,
-                         3, 8);
+  Stream *fl = new FlateStream(new FileStream(s->f, 0, (int)s->packed.size(), &none));
+  return new PredictorStream(fl, 2, imageWidth, 3, 8);
 }
 
 __attribute__((noinline)) Stream *openPlain(Sample *s) {
@@ -235,8 +285,20 @@ void BM_FlateContent(benchmark::State &state) { readBytes(state, contentSample()
 void BM_ZlibContent(benchmark::State &state) { inflateZlib(state, contentSample()); }
 void BM_PlainContent(benchmark::State &state) { readBytes(state, contentSample(), openPlain); }
 void BM_A85FlateContent(benchmark::State &state) { readBytes(state, contentSample(), openA85Flate); }
+void BM_HexFlateContent(benchmark::State &state) {
+  readBytes(state, contentSample(), openHexFlate);
+}
+void BM_RC4FlateContent(benchmark::State &state) {
+  readBytes(state, contentSample(), openRC4Flate);
+}
 void BM_FlateImage(benchmark::State &state) { readBytes(state, imageSample(), openFlate); }
 void BM_A85FlateImage(benchmark::State &state) { readBytes(state, imageSample(), openA85Flate); }
+void BM_HexFlateImage(benchmark::State &state) {
+  readBytes(state, imageSample(), openHexFlate);
+}
+void BM_RC4FlateImage(benchmark::State &state) {
+  readBytes(state, imageSample(), openRC4Flate);
+}
 void BM_ZlibImage(benchmark::State &state) { inflateZlib(state, imageSample()); }
 void BM_PlainImage(benchmark::State &state) { readBytes(state, imageSample(), openPlain); }
 void BM_FlatePngImage(benchmark::State &state) { readBytes(state, pngSample(), openFlatePng); }
@@ -245,13 +307,19 @@ void BM_FlateTiffImage(benchmark::State &state) { readBytes(state, tiffSample(),
 // Flate: FlateStream read with getChar(); Zlib: zlib's inflate into memory;
 // Plain: the same bytes stored uncompressed, read with getChar() from a
 // FileStream (what handing out bytes one at a time costs by itself);
-// A85Flate: FlateStream over an ASCII85Stream over the base-85 text.
+// A85Flate, HexFlate, RC4Flate: FlateStream over an ASCII85Stream over the
+// base-85 text, an ASCIIHexStream over the hexadecimal text, a
+// DecryptStream over the encrypted data.
 BENCHMARK(BM_FlateContent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_A85FlateContent)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HexFlateContent)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RC4FlateContent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibContent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainContent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlateImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_A85FlateImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HexFlateImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RC4FlateImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatePngImage)->Unit(benchmark::kMillisecond);

@@ -55,10 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   Object none;
   none.initNull();
-  Stream *direct = new FlateStream(new FileStream(f, 0, (int)size, &none), 1, 1, 1, 8);
+  Stream *direct = new FlateStream(new FileStream(f, 0, (int)size, &none));
   none.initNull();
   Stream *indirect =
-      new FlateStream(new PassStream(new FileStream(f, 0, (int)size, &none)), 1, 1, 1, 8);
+      new FlateStream(new PassStream(new FileStream(f, 0, (int)size, &none)));
   std::string a = trace(direct);
   std::string b = trace(indirect);
   delete direct;

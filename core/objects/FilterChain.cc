@@ -11,6 +11,7 @@
 #include "JBIG2Stream.h"
 #include "JPXStream.h"
 #include "LZWStream.h"
+#include "PredictorStream.h"
 #include "RunLengthStream.h"
 
 // Filter chains: the decoders that a stream dictionary's Filter and
@@ -82,13 +83,21 @@ static GBool boolParam(Object *params, const char *key, GBool def) {
   return val;
 }
 
+// A Predictor other than 1 puts the row predictor over the decoder.
+static Stream *withPredictor(Stream *decoder, int predictor, int columns, int colors, int bits) {
+  if (predictor == 1) {
+    return decoder;
+  }
+  return new PredictorStream(decoder, predictor, columns, colors, bits);
+}
+
 Stream *Stream::makeFilter(const char *name, Stream *str, Object *params) {
   if (!strcmp(name, "FlateDecode") || !strcmp(name, "Fl")) {
     int predictor = intParam(params, "Predictor", 1);
     int columns = intParam(params, "Columns", 1);
     int colors = intParam(params, "Colors", 1);
     int bits = intParam(params, "BitsPerComponent", 8);
-    return new FlateStream(str, predictor, columns, colors, bits);
+    return withPredictor(new FlateStream(str), predictor, columns, colors, bits);
   }
   if (!strcmp(name, "LZWDecode") || !strcmp(name, "LZW")) {
     int predictor = intParam(params, "Predictor", 1);
@@ -96,7 +105,7 @@ Stream *Stream::makeFilter(const char *name, Stream *str, Object *params) {
     int colors = intParam(params, "Colors", 1);
     int bits = intParam(params, "BitsPerComponent", 8);
     int early = intParam(params, "EarlyChange", 1);
-    return new LZWStream(str, predictor, columns, colors, bits, early);
+    return withPredictor(new LZWStream(str, early), predictor, columns, colors, bits);
   }
   if (!strcmp(name, "CCITTFaxDecode") || !strcmp(name, "CCF")) {
     CCITTFaxParams p;

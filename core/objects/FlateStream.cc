@@ -1,7 +1,7 @@
 // FlateStream: the FlateDecode filter. Inflates zlib-wrapped deflate data
 // (RFC 1950 header; RFC 1951 stored, fixed-code and dynamic-code blocks).
 // Preset dictionaries are refused and the Adler-32 checksum is not read.
-// Owns its source stream and its predictor.
+// Owns its source stream.
 //
 // Over a FileStream, or decoders that read one, decoding runs ahead of the
 // reader in batches, but what a reader can see is that of a decoder that
@@ -15,7 +15,6 @@
 #include <cstring>
 
 #include "Error.h"
-#include "StreamPredictor.h"
 #include "gmem.h"
 
 // ---- Tables ----
@@ -212,21 +211,16 @@ int FlateHuffmanTab::decodeLong(Guint bits) const {
 
 // ---- FlateStream ----
 
-FlateStream::FlateStream(Stream *strA, int predictor, int columns, int colors, int bits)
-    : FilterStream(strA), pred(nullptr), window(nullptr), wr(0), bitBuf(0), bitCount(0),
+FlateStream::FlateStream(Stream *strA)
+    : FilterStream(strA), window(nullptr), wr(0), bitBuf(0), bitCount(0),
       fileStr(nullptr), decoderSource(gFalse), ahead(gFalse), inPos(nullptr), posBase(0), hold(nullptr), posEOF(0), eofUsed(gFalse),
       inBuf(nullptr),
       inIdx(0), inLen(0), inBase(0), pos0(0), srcEOF(gFalse), fixedLoaded(gFalse),
       compressedBlock(gFalse), storedLeft(0), endOfBlock(gTrue), noMoreBlocks(gTrue),
       batchActive(gFalse), batchOut(0), batchBits(0), batchBitCount(0), batchInIdx(0),
-      replayFrom(0), replayTo(0), replayBits(0), replayBitCount(0), replayInIdx(0) {
-  if (predictor != 1) {
-    pred = new StreamPredictor(this, predictor, columns, colors, bits);
-  }
-}
+      replayFrom(0), replayTo(0), replayBits(0), replayBitCount(0), replayInIdx(0) {}
 
 FlateStream::~FlateStream() {
-  delete pred;
   gfree(window);
   gfree(inBuf);
   gfree(inPos);
@@ -235,9 +229,6 @@ FlateStream::~FlateStream() {
 
 void FlateStream::reset() {
   str->reset();
-  if (pred) {
-    pred->reset();
-  }
   // Until the header has been accepted the stream is empty.
   endOfBlock = noMoreBlocks = gTrue;
 
@@ -301,9 +292,6 @@ void FlateStream::reset() {
 }
 
 int FlateStream::refill(GBool advance) {
-  if (pred) {
-    return advance ? pred->getChar() : pred->lookChar();
-  }
   if (!decodeMore()) {
     return EOF;
   }
@@ -313,14 +301,6 @@ int FlateStream::refill(GBool advance) {
   } else {
     lookPtr = bufPtr;
   }
-  if (hasHeld()) {
-    releaseDue();
-  }
-  return c;
-}
-
-int FlateStream::getRawChar() {
-  int c = (bufPtr < window + wr || decodeMore()) ? *bufPtr++ : EOF;
   if (hasHeld()) {
     releaseDue();
   }
@@ -338,34 +318,7 @@ void FlateStream::releaseDue() {
 
 // While source messages are held, every byte goes through the slow path,
 // which lets them out when they are due.
-void FlateStream::setOutEnd() { bufEnd = (pred || hasHeld()) ? window : window + wr; }
-
-// Copies from the window and decodes more only when it is used up, just as
-// getRawChar() one byte at a time. Held messages of the source are let out
-// after each piece and after the end is found: nothing is observed between
-// the bytes of a piece, and each release lets out all that is due by then.
-int FlateStream::getRawChars(Guchar *dst, int n) {
-  int got = 0;
-  while (got < n) {
-    if (bufPtr >= window + wr && !decodeMore()) {
-      if (hasHeld()) {
-        releaseDue();
-      }
-      break;
-    }
-    int k = (int)(window + wr - bufPtr);
-    if (k > n - got) {
-      k = n - got;
-    }
-    memcpy(dst + got, bufPtr, k);
-    bufPtr += k;
-    got += k;
-    if (hasHeld()) {
-      releaseDue();
-    }
-  }
-  return got;
-}
+void FlateStream::setOutEnd() { bufEnd = hasHeld() ? window : window + wr; }
 
 // Decodes until there is output to hand out or the data has ended.
 GBool FlateStream::decodeMore() {

@@ -37,10 +37,10 @@ struct FlateHuffmanTab {
 
 struct FlateFastState;
 class ErrorHold;
-class StreamPredictor;
 
 // The FlateDecode filter: zlib-wrapped deflate data (RFC 1950, RFC 1951).
-// Owns its source and its predictor. Over a FileStream, or over decoders
+// Owns its source (a Predictor in the DecodeParms is a stage of its own
+// over it, PredictorStream). Over a FileStream, or over decoders
 // that read a FileStream, it decodes ahead into its window, while getPos()
 // and every message (its own and its source's) answer exactly as a decoder
 // that decodes one symbol at a time, when the previous output is used up,
@@ -48,14 +48,12 @@ class StreamPredictor;
 // decoder.
 class FlateStream : public FilterStream {
 public:
-  // Takes ownership of str. A predictor other than 1 reads every byte
-  // through a StreamPredictor with the other three numbers.
-  FlateStream(Stream *str, int predictor, int columns, int colors, int bits);
+  // Takes ownership of str.
+  explicit FlateStream(Stream *str);
   ~FlateStream() override;
   FilterKind getKind() override { return filterFlate; }
   void reset() override;
-  int getRawChar() override;
-  int getRawChars(Guchar *dst, int n) override;
+  int getRawChar() override { return getChar(); }
   int getPos() override;
   GString *getPSFilter(const char *) override { return nullptr; }
   GBool isBinary(GBool = gTrue) override { return str->isBinary(gTrue); }
@@ -82,16 +80,13 @@ private:
   void releaseDue();
   void setOutEnd();
 
-  StreamPredictor *pred;
-
   // The window: flateHistory bytes of history (zero before the data starts)
   // followed by the area that decoding fills. The stream's buffer is the
   // window's decoded bytes: bufPtr is the next byte to hand out, window +
-  // wr the next to write. bufEnd is window + wr without a predictor and
-  // without held messages; otherwise it is window, so that getChar() and
-  // lookChar() always go through refill() (to the predictor, or letting
-  // out the messages that are due). lookPtr tells getPos() whether the
-  // next byte has been looked at.
+  // wr the next to write. bufEnd is window + wr without held messages;
+  // otherwise it is window, so that getChar() and lookChar() always go
+  // through refill(), letting out the messages that are due. lookPtr
+  // tells getPos() whether the next byte has been looked at.
   Guchar *window;
   int wr;
 

@@ -2,14 +2,13 @@
 // most significant bit first, clear code 256, end code 257, EarlyChange 0
 // or 1) into the Unix compress code layout (9 to 12 bits, least significant
 // bit first, block mode, no end code) and decodes that layout in process.
-// Owns its source and predictor.
+// Owns its source.
 #include "LZWStream.h"
 
 #include <cstring>
 
 #include "Error.h"
 #include "GString.h"
-#include "StreamPredictor.h"
 
 // EarlyChange only ever meets next-code values of 258 to 4098: any value
 // beyond +-8192 acts as the bound does (the table is full at once, or the
@@ -22,13 +21,12 @@ static const int zClear = 256;
 static const int zFirst = 257;
 static const int zTableSize = 4096;
 
-LZWStream::LZWStream(Stream *strA, int predictor, int columns, int colors, int bits,
-                     int earlyChange)
-    : FilterStream(strA), pred(nullptr), early(earlyChange), ready(gFalse), inputBuf(0),
+LZWStream::LZWStream(Stream *strA, int earlyChange)
+    : FilterStream(strA), early(earlyChange), ready(gFalse), inputBuf(0),
       inputBits(0), inCodeBits(9), outCodeBits(9), nextCode(258), first(gTrue), pdfEnd(gTrue),
       group(), groupLen(0), groupPos(0), zBitBuf(0), zBitCount(0), zBitsSinceGroupStart(0),
       zCodeBits(9), zMaxCode(511), freeEnt(zFirst), oldCode(-1), finChar(0), zEnd(gTrue),
-      prefix(), suffix(), stack(), buf(), bufPtr(buf), bufEnd(buf) {
+      prefix(), suffix(), stack(), buf(), outEnd(buf) {
   if (early > earlyChangeBound) {
     early = earlyChangeBound;
   } else if (early < -earlyChangeBound) {
@@ -37,20 +35,12 @@ LZWStream::LZWStream(Stream *strA, int predictor, int columns, int colors, int b
   for (int i = 0; i < 256; ++i) {
     suffix[i] = (Guchar)i;
   }
-  if (predictor != 1) {
-    pred = new StreamPredictor(this, predictor, columns, colors, bits);
-  }
 }
-
-LZWStream::~LZWStream() { delete pred; }
 
 // Checks the whole code sequence first: damaged data reads as empty, so it
 // must be known before a byte is handed out.
 void LZWStream::reset() {
-  if (pred) {
-    pred->reset();
-  }
-  bufPtr = bufEnd = buf;
+  clearBuf();
   ready = gFalse;
   str->reset();
   start();
@@ -67,38 +57,18 @@ void LZWStream::reset() {
   ready = gTrue;
 }
 
-int LZWStream::nextChar() {
-  if (pred) {
-    return pred->getChar();
+int LZWStream::refill(GBool advance) {
+  if (!decodeMore()) {
+    return EOF;
   }
-  return (bufPtr < bufEnd || decodeMore()) ? *bufPtr++ : EOF;
-}
-
-int LZWStream::peekChar() {
-  if (pred) {
-    return pred->lookChar();
+  if (advance) {
+    return *bufPtr++;
   }
-  return (bufPtr < bufEnd || decodeMore()) ? *bufPtr : EOF;
-}
-
-int LZWStream::getRawChars(Guchar *dst, int n) {
-  int got = 0;
-  while (got < n && (bufPtr < bufEnd || decodeMore())) {
-    int k = (int)(bufEnd - bufPtr);
-    if (k > n - got) {
-      k = n - got;
-    }
-    memcpy(dst + got, bufPtr, k);
-    bufPtr += k;
-    got += k;
-  }
-  return got;
+  lookPtr = bufPtr;
+  return *bufPtr;
 }
 
 GString *LZWStream::getPSFilter(const char *indent) {
-  if (pred) {
-    return nullptr;
-  }
   GString *s = str->getPSFilter(indent);
   if (s) {
     s->append(indent)->append("/LZWDecode filter\n");
@@ -129,15 +99,18 @@ void LZWStream::start() {
 
 // Decodes codes while a string of the longest length still fits.
 GBool LZWStream::decodeMore() {
-  bufPtr = bufEnd = buf;
+  clearBuf();
   if (!ready) {
     return gFalse;
   }
-  while (!zEnd && (size_t)(bufEnd - buf) + sizeof(stack) <= sizeof(buf)) {
+  outEnd = buf;
+  while (!zEnd && (size_t)(outEnd - buf) + sizeof(stack) <= sizeof(buf)) {
     if (decodeCode(gTrue) != codeOutput) {
       zEnd = gTrue;
     }
   }
+  bufPtr = buf;
+  bufEnd = outEnd;
   return bufPtr < bufEnd;
 }
 
@@ -163,7 +136,7 @@ LZWStream::CodeResult LZWStream::decodeCode(GBool expand) {
       }
       oldCode = finChar = code;
       if (expand) {
-        *bufEnd++ = (Guchar)code;
+        *outEnd++ = (Guchar)code;
       }
       return codeOutput;
     }
@@ -194,8 +167,8 @@ LZWStream::CodeResult LZWStream::decodeCode(GBool expand) {
       finChar = suffix[code];
       *--sp = (Guchar)finChar;
       size_t n = stack + sizeof(stack) - sp;
-      memcpy(bufEnd, sp, n);
-      bufEnd += n;
+      memcpy(outEnd, sp, n);
+      outEnd += n;
     }
     if (freeEnt < zTableSize) {
       prefix[freeEnt] = (unsigned short)oldCode;

@@ -3,14 +3,13 @@
 
 #include "Stream.h"
 
-class StreamPredictor;
-
 // The LZWDecode filter, decoded in process. The PDF codes of the source are
 // first rewritten, a group of eight codes at a time, into the Unix compress
 // (.Z) code layout (least significant bit first, block mode, no end code),
 // and that layout is decoded as the compress format defines it: the bytes
 // are those a compress decompressor gives for the rewritten data, for valid
-// and damaged input alike. Owns its source and its predictor.
+// and damaged input alike. Owns its source (a Predictor in the DecodeParms
+// is a stage of its own over it, PredictorStream).
 //
 // reset() reads the source's codes once to check them (no string is built,
 // so this costs time in proportion to the encoded data); damaged data (a
@@ -19,28 +18,23 @@ class StreamPredictor;
 // read again as the decoded bytes are asked for. No file, no process.
 class LZWStream : public FilterStream {
 public:
-  // Takes ownership of str. A predictor other than 1 reads every byte
-  // through a StreamPredictor with columns, colors and bits; earlyChange 1
-  // widens the codes one code early, 0 does not.
-  LZWStream(Stream *str, int predictor, int columns, int colors, int bits, int earlyChange);
-  ~LZWStream() override;
+  // Takes ownership of str. earlyChange 1 widens the codes one code early,
+  // 0 does not.
+  LZWStream(Stream *str, int earlyChange);
   FilterKind getKind() override { return filterLZW; }
   void reset() override;
-  int getRawChar() override { return (bufPtr < bufEnd || decodeMore()) ? *bufPtr++ : EOF; }
-  int getRawChars(Guchar *dst, int n) override;
+  int getRawChar() override { return getChar(); }
   GString *getPSFilter(const char *indent) override;
   GBool isBinary(GBool = gTrue) override { return str->isBinary(gTrue); }
 
 protected:
-  // Every byte through refill(): the stream's buffer stays empty.
-  int refill(GBool advance) override { return advance ? nextChar() : peekChar(); }
+  // Decodes more into buf, the stream's buffer.
+  int refill(GBool advance) override;
 
 private:
   // What one compress code did (decodeCode's result).
   enum CodeResult { codeOutput, codeEnd, codeDamaged };
 
-  int nextChar();
-  int peekChar();
   void start();
   GBool decodeMore();
   CodeResult decodeCode(GBool expand);
@@ -50,7 +44,6 @@ private:
   GBool translateGroup();
   int getCode();
 
-  StreamPredictor *pred;
   int early;
   GBool ready;     // reset() has run and the data checked out
 
@@ -86,13 +79,12 @@ private:
   // One string, built backwards: at most 4096 bytes.
   Guchar stack[4097];
 
-  // The decoded bytes: decodeMore() decodes codes while a whole string
-  // fits. They are handed out through nextChar() and peekChar() (refill()),
-  // with the Stream buffer left empty, since with a predictor they are
-  // the predictor's input.
+  // The decoded bytes, handed out as the Stream buffer: decodeMore()
+  // decodes codes while a whole string fits. Handing them out has no other
+  // effect (the source is read, and every message given, in reset() and
+  // decodeMore()).
   Guchar buf[8192];
-  Guchar *bufPtr;
-  Guchar *bufEnd;
+  Guchar *outEnd;  // where decodeCode() appends
 };
 
 #endif

@@ -63,12 +63,13 @@ public:
   // (every message, and the position after the last, the same); fewer only
   // at the end.
   int read(Guchar *dst, int n);
-  // The next byte before prediction (only predictor-fed decoders).
+  // The next byte before prediction (the predictor stage, PredictorStream,
+  // and the decoders it serves: LZW and Flate give their next byte).
   virtual int getRawChar();
   // Up to n bytes before prediction into dst, exactly as n calls of
   // getRawChar() would give them (every message, and the position after
   // each call, the same); fewer only at the end, after which nothing more
-  // is read. Decoders that keep their output in a buffer copy from it.
+  // is read. StreamPredictor reads its rows through it.
   virtual int getRawChars(Guchar *dst, int n);
   // One line into buf (at most size - 1 bytes, CR, LF or CR LF ends it,
   // not stored); null when at the end.

@@ -1,7 +1,7 @@
 // StreamPredictor: undoes the row prediction of LZW and Flate data: the PNG
 // predictors (every row tagged with none, sub, up, average or Paeth) and
 // the TIFF predictor 2 (horizontal differencing of 1- to 16-bit samples).
-// Reads the decoder it serves a row at a time through getRawChars(); does
+// Reads the stream it serves a row at a time through getRawChars(); does
 // not own it.
 #include "StreamPredictor.h"
 

@@ -3,10 +3,11 @@
 
 #include "Stream.h"
 
-// The row predictors that the LZW and Flate decoders apply to their output:
-// the PNG predictors (10-15; every row carries its own method tag) and the
-// TIFF predictor (2). Pulls the decoder's bytes a row at a time through
-// getRawChar() and getRawChars(); does not own the decoder.
+// The row predictors that LZW and Flate data may carry: the PNG predictors
+// (10-15; every row carries its own method tag) and the TIFF predictor (2).
+// Pulls the raw bytes a row at a time through getRawChar() and
+// getRawChars() of the stream it serves (PredictorStream, the stage of the
+// filter chain, gives it its source's bytes); does not own that stream.
 class StreamPredictor {
 public:
   // Columns, Colors and BitsPerComponent come from the file: a row size
@@ -22,6 +23,17 @@ public:
   // current one is used up), or -1 at the end.
   int getChar() { return (rowIdx < rowLen || getNextRow()) ? curRow[rowIdx++] : EOF; }
   int lookChar() { return (rowIdx < rowLen || getNextRow()) ? curRow[rowIdx] : EOF; }
+  // Reads and decodes the next row (whatever is left of the current one is
+  // dropped) and points *row at its bytes: their number, or 0 at the end.
+  // The bytes stay as they are until the next row is read.
+  int nextRow(const Guchar **row) {
+    if (!getNextRow()) {
+      return 0;
+    }
+    *row = curRow + pixBytes;
+    rowIdx = rowLen;
+    return rowLen - pixBytes;
+  }
 
 private:
   GBool getNextRow();

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "ASCII85Stream.h"
 #include "ASCIIHexStream.h"
 #include "Error.h"
+#include "PredictorStream.h"
 #include "StreamPredictor.h"
 #include "support/ErrorCapture.h"
 #include "support/MemStream.h"
@@ -213,11 +215,18 @@ private:
   FILE *f = nullptr;
 };
 
+// FlateStream over src, under the predictor stage when predictor is not 1
+// (as the filter chain builds it).
+Stream *flateOver(Stream *src, int predictor = 1, int columns = 1, int colors = 1, int bits = 8) {
+  Stream *fl = new FlateStream(src);
+  return predictor == 1 ? fl : new PredictorStream(fl, predictor, columns, colors, bits);
+}
+
 std::string inflateVia(const std::string &data, SourceKind kind, int predictor = 1,
                        int columns = 1, int colors = 1, int bits = 8) {
   Source src;
-  FlateStream fl(src.make(data, kind), predictor, columns, colors, bits);
-  return decodeAll(&fl);
+  std::unique_ptr<Stream> fl(flateOver(src.make(data, kind), predictor, columns, colors, bits));
+  return decodeAll(fl.get());
 }
 
 // Everything a reader can observe, operation by operation: the results of
@@ -273,7 +282,7 @@ void expectSameTraces(const std::string &data, unsigned seed, bool positions = t
     errorStartPage();  // each decoding's repeats are counted afresh
     {
       Source src;
-      FlateStream fl(src.make(data, (SourceKind)k), 1, 1, 1, 8);
+      FlateStream fl(src.make(data, (SourceKind)k));
       t[k] = traceRead(&fl, seed, positions);
     }
     fclose(errFile);
@@ -357,7 +366,7 @@ TEST(FlateStream, ResetDecodesAgainFromTheStart) {
   std::string z = zcompress(data, 6);
   for (SourceKind k : {fromMemory, fromFile}) {
     Source src;
-    FlateStream fl(src.make(z, k), 1, 1, 1, 8);
+    FlateStream fl(src.make(z, k));
     EXPECT_EQ(decodeAll(&fl), data);
     fl.reset();
     for (int i = 0; i < 1000; ++i) {
@@ -533,7 +542,7 @@ TEST(FlateStream, MessageForCutOffDataComesAfterTheLastByte) {
     SCOPED_TRACE(sourceNames[k]);
     ErrorCapture cap;
     Source src;
-    FlateStream fl(src.make(part, k), 1, 1, 1, 8);
+    FlateStream fl(src.make(part, k));
     fl.reset();
     for (size_t i = 0; i < expected.size(); ++i) {
       ASSERT_EQ(fl.getChar(), expected[i] & 0xff);
@@ -559,7 +568,7 @@ TEST(FlateStream, PositionIsThatOfOneSymbolAtATimeDecoding) {
   for (SourceKind k : {fromMemory, fromFile}) {
     SCOPED_TRACE(sourceNames[k]);
     Source src1;
-    FlateStream f1(src1.make(fixed, k, 0), 1, 1, 1, 8);
+    FlateStream f1(src1.make(fixed, k, 0));
     f1.reset();
     EXPECT_EQ(f1.getPos(), 2);
     EXPECT_EQ(f1.getChar(), 'a');
@@ -570,7 +579,7 @@ TEST(FlateStream, PositionIsThatOfOneSymbolAtATimeDecoding) {
     EXPECT_EQ(f1.getChar(), 'b');  // the run's first byte: 19 + 8 + 5 bits
     EXPECT_EQ(f1.getPos(), 6);
     Source src2;
-    FlateStream f2(src2.make(stored, k, 0), 1, 1, 1, 8);
+    FlateStream f2(src2.make(stored, k, 0));
     f2.reset();
     EXPECT_EQ(f2.getChar(), 'h');
     EXPECT_EQ(f2.getPos(), 12);
@@ -586,7 +595,7 @@ TEST(FlateStream, ReadsNoFurtherThanNeededOverASharedSource) {
   content.reset();
   Object dict;
   dict.initNull();
-  FlateStream fl(new SubStream(&content, &dict), 1, 1, 1, 8);
+  FlateStream fl(new SubStream(&content, &dict));
   fl.reset();
   for (size_t i = 0; i < data.size(); ++i) {
     ASSERT_EQ(fl.getChar(), data[i] & 0xff);
@@ -641,7 +650,7 @@ TEST(FlateStream, DecoderBelowIsReadOnlyAsFarAsNeeded) {
     SCOPED_TRACE(sourceNames[k]);
     ErrorCapture cap;
     Source src;
-    FlateStream fl(new ReportingStream(src.make(z, k), checksumAt), 1, 1, 1, 8);
+    FlateStream fl(new ReportingStream(src.make(z, k), checksumAt));
     EXPECT_TRUE(decodeAll(&fl) == data);
     EXPECT_EQ(cap.text(), "");
   }
@@ -745,10 +754,10 @@ void expectSameTracesBelow(const std::string &encoded, Below below, unsigned see
                         ? (Stream *)new ASCIIHexStream(base)
                     : below == a85Below          ? (Stream *)new ASCII85Stream(base)
                     : below == endReportingBelow ? (Stream *)new EndReportingStream(base)
-                                                 : (Stream *)new FlateStream(base, 1, 1, 1, 8);
+                                                 : (Stream *)new FlateStream(base);
       bool predicted = below == flateUnderPredictor || below == hexUnderPredictor;
-      FlateStream fl(mid, predicted ? 12 : 1, 5, 1, 8);
-      t[k] = traceRead(&fl, seed, true);
+      std::unique_ptr<Stream> fl(flateOver(mid, predicted ? 12 : 1, 5, 1, 8));
+      t[k] = traceRead(fl.get(), seed, true);
     }
     counts[k] = errCount - before;
     fclose(errFile);
@@ -853,7 +862,7 @@ TEST(FlateStream, OverADecoderWithMessagesQuietRunsStaySilent) {
   Source src;
   ErrorCapture cap(true);
   long before = errCount;
-  FlateStream fl(new ASCIIHexStream(src.make(hexOf(z, 1000), fromFile)), 1, 1, 1, 8);
+  FlateStream fl(new ASCIIHexStream(src.make(hexOf(z, 1000), fromFile)));
   decodeAll(&fl);
   EXPECT_EQ(cap.text(), "");
   EXPECT_GT(errCount, before);  // still counted
@@ -869,11 +878,12 @@ TEST(FlateStream, PredictorOutputIsDelivered) {
     SCOPED_TRACE(sourceNames[k]);
     EXPECT_EQ(inflateVia(z, k, 12, 3), std::string("\x01\x02\x03\x02\x03\x04", 6));
     Source src;
-    FlateStream fl(src.make(z, k), 12, 3, 1, 8);
-    EXPECT_EQ(decodeAll(&fl), std::string("\x01\x02\x03\x02\x03\x04", 6));
-    fl.reset();  // the predictor starts afresh as well
-    EXPECT_EQ(fl.lookChar(), 1);
-    EXPECT_EQ(decodeAll(&fl, false), std::string("\x01\x02\x03\x02\x03\x04", 6));
+    std::unique_ptr<Stream> fl(flateOver(src.make(z, k), 12, 3, 1, 8));
+    EXPECT_EQ(fl->getKind(), filterFlate);
+    EXPECT_EQ(decodeAll(fl.get()), std::string("\x01\x02\x03\x02\x03\x04", 6));
+    fl->reset();  // the predictor starts afresh as well
+    EXPECT_EQ(fl->lookChar(), 1);
+    EXPECT_EQ(decodeAll(fl.get(), false), std::string("\x01\x02\x03\x02\x03\x04", 6));
   }
 }
 
@@ -882,7 +892,7 @@ TEST(FlateStream, PredictorOutputIsDelivered) {
 class BytewisePredicted : public FilterStream {
 public:
   BytewisePredicted(Stream *src, int predictor, int columns, int colors, int bits)
-      : FilterStream(new FlateStream(src, 1, 1, 1, 8)),
+      : FilterStream(new FlateStream(src)),
         pred(this, predictor, columns, colors, bits) {}
   FilterKind getKind() override { return filterOther; }
   void reset() override {
@@ -903,8 +913,8 @@ struct PredParams {
   int predictor, columns, colors, bits;
 };
 
-// A predictor-fed FlateStream (which takes whole rows from its window)
-// against the reference, from both sources: the same bytes, the position
+// The predictor stage over FlateStream (which takes whole rows from its
+// window) against the reference, from both sources: the same bytes, the position
 // after every operation, and every message at the same moment.
 void expectSamePredictedTraces(const std::string &data, const PredParams &p, unsigned seed) {
   ErrorCapture cap;
@@ -922,7 +932,7 @@ void expectSamePredictedTraces(const std::string &data, const PredParams &p, uns
         Stream *s = src.make(data, (SourceKind)k);
         Stream *fl = ref ? (Stream *)new BytewisePredicted(s, p.predictor, p.columns, p.colors,
                                                            p.bits)
-                         : new FlateStream(s, p.predictor, p.columns, p.colors, p.bits);
+                         : flateOver(s, p.predictor, p.columns, p.colors, p.bits);
         t[ref] = traceRead(fl, seed, true);
         delete fl;
       }
@@ -1003,14 +1013,14 @@ TEST(FlateStream, AbsurdPredictorRowIsRefusedAndReadsEmpty) {
   std::string z = zcompress("some data", 6);
   ErrorCapture cap;
   Source src;
-  FlateStream fl(src.make(z, fromMemory, 0), 12, 0x7fffffff, 4, 16);
-  EXPECT_EQ(decodeAll(&fl), "");
+  std::unique_ptr<Stream> fl(flateOver(src.make(z, fromMemory, 0), 12, 0x7fffffff, 4, 16));
+  EXPECT_EQ(decodeAll(fl.get()), "");
   EXPECT_EQ(cap.lines(), std::vector<std::string>{"Error (0): Bad predictor parameters"});
 }
 
 TEST(FlateStream, ChainAccessorsAreTheSourcesAndItOwnsIt) {
   MemStream *mem = new MemStream("", 0);
-  FlateStream fl(mem, 1, 1, 1, 8);
+  FlateStream fl(mem);
   EXPECT_EQ(fl.getKind(), filterFlate);
   EXPECT_EQ(fl.getBaseStream(), mem);
   EXPECT_EQ(fl.getPSFilter("  "), nullptr);

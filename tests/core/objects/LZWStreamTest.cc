@@ -68,7 +68,7 @@ protected:
   void SetUp() override { env.set("TMPDIR", tmp.path()); }
 
   std::string decode(const std::string &lzw, int earlyChange = 1) {
-    LZWStream str(new MemStream(lzw), 1, 1, 1, 8, earlyChange);
+    LZWStream str(new MemStream(lzw), earlyChange);
     return decodeAll(&str);
   }
 
@@ -135,7 +135,7 @@ class LZWStreamRoundTrip : public LZWStreamTmp, public testing::WithParamInterfa
 TEST_P(LZWStreamRoundTrip, DecodesToTheOriginal) {
   const RoundTrip &c = GetParam();
   ErrorCapture errors;
-  LZWStream str(new MemStream(lzwEncode(c.data, c.options)), 1, 1, 1, 8, c.options.earlyChange);
+  LZWStream str(new MemStream(lzwEncode(c.data, c.options)), c.options.earlyChange);
   std::string out = decodeAll(&str);
   EXPECT_EQ(out.size(), c.data.size());
   EXPECT_TRUE(out == c.data);
@@ -234,7 +234,7 @@ class LZWStreamDamaged : public LZWStreamTmp, public testing::WithParamInterface
 TEST_P(LZWStreamDamaged, ReadsEmptyWithOneMessage) {
   std::string lzw = packCodes(GetParam().codes);
   ErrorCapture errors;
-  LZWStream str(new MemStream(lzw), 1, 1, 1, 8, 1);
+  LZWStream str(new MemStream(lzw), 1);
   EXPECT_EQ(decodeAll(&str), "");
   EXPECT_EQ(errors.lines(), std::vector<std::string>{"Error (" + std::to_string(lzw.size()) +
                                                      "): Bad LZW stream"});
@@ -249,7 +249,7 @@ TEST_F(LZWStreamTmp, LongDamagedDataGivesOneMessagePerReading) {
   // A code beyond the table in the middle of valid data.
   std::string mid = lzw.substr(0, lzw.size() / 2) + packCodes({{4095, 12}}) + lzw.substr(lzw.size() / 2);
   ErrorCapture errors;
-  LZWStream str(new MemStream(mid), 1, 1, 1, 8, 1);
+  LZWStream str(new MemStream(mid), 1);
   EXPECT_EQ(decodeAll(&str), "");
   EXPECT_EQ(decodeAll(&str), "");
   EXPECT_EQ(errors.messages(), (std::vector<std::string>{"Bad LZW stream", "Bad LZW stream"}));
@@ -311,7 +311,7 @@ TEST_F(LZWStreamTmp, UnusableTmpdirDoesNotMatter) {
 // ---- Life cycle ----
 
 TEST_F(LZWStreamTmp, NothingIsReadBeforeReset) {
-  LZWStream str(new MemStream(lzwEncode("abc")), 1, 1, 1, 8, 1);
+  LZWStream str(new MemStream(lzwEncode("abc")), 1);
   EXPECT_EQ(str.getChar(), EOF);
   EXPECT_EQ(str.lookChar(), EOF);
   EXPECT_EQ(str.getRawChar(), EOF);
@@ -321,7 +321,7 @@ TEST_F(LZWStreamTmp, NothingIsReadBeforeReset) {
 TEST_F(LZWStreamTmp, ReadTwiceGivesTheSameBytes) {
   std::string data = textOf(3000);
   MemStream *mem = new MemStream(lzwEncode(data));
-  LZWStream str(mem, 1, 1, 1, 8, 1);
+  LZWStream str(mem, 1);
   EXPECT_TRUE(decodeAll(&str) == data);
   EXPECT_TRUE(tmp.list().empty());
   EXPECT_TRUE(decodeAll(&str) == data);
@@ -332,7 +332,7 @@ TEST_F(LZWStreamTmp, ReadTwiceGivesTheSameBytes) {
 
 TEST_F(LZWStreamTmp, ResetWhileReadingStartsAgain) {
   std::string data = textOf(3000);
-  LZWStream str(new MemStream(lzwEncode(data)), 1, 1, 1, 8, 1);
+  LZWStream str(new MemStream(lzwEncode(data)), 1);
   str.reset();
   EXPECT_EQ(str.lookChar(), 'T');
   EXPECT_EQ(str.getChar(), 'T');
@@ -435,7 +435,7 @@ TEST_F(LZWStreamTmp, BothFilterNamesBuildItWithItsParameters) {
 
 TEST_F(LZWStreamTmp, ChainAccessorsAreTheSources) {
   MemStream *mem = new MemStream("", 40);
-  LZWStream str(mem, 1, 1, 1, 8, 1);
+  LZWStream str(mem, 1);
   EXPECT_EQ(str.getKind(), filterLZW);
   EXPECT_EQ(str.getBaseStream(), mem);
   EXPECT_EQ(str.getPos(), 40);

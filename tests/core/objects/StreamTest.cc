@@ -10,6 +10,7 @@
 #include "Lexer.h"
 #include "Parser.h"
 #include "support/ErrorCapture.h"
+#include "support/LzwEncoder.h"
 #include "support/MemStream.h"
 #include "support/PdfObjects.h"
 #include "support/TempFile.h"
@@ -423,6 +424,9 @@ static std::vector<ReadCase> readCases() {
        hexEncoded(deflated(data), 1499)},
       {"FlateWithPredictor", "/FlateDecode /DecodeParms << /Predictor 12 /Columns 7 >>",
        deflated(rows)},
+      {"LZW", "/LZWDecode", lzwEncode(data)},
+      {"LZWWithPredictor", "/LZWDecode /DecodeParms << /Predictor 12 /Columns 7 >>",
+       lzwEncode(rows)},
   };
 }
 
