@@ -28,9 +28,22 @@ static const int dctZigZag[64] = {
 static Guchar dctClip[768];
 static GBool dctClipInit = gFalse;
 
+// The chroma terms of the 16.16 conversion by sample value (Cb or Cr +
+// 128): red (32768 + 91881 x Cr) >> 16 and blue (32768 + 116130 x Cb) >> 16
+// whole; green (32768 - 22553 x Cb - 46802 x Cr) >> 16 as its two parts
+// before the shift. Built with dctClip.
+static short dctRedTerm[256], dctBlueTerm[256];
+static int dctGreenCb[256], dctGreenCr[256];
+
 static void initTables() {
   for (int i = -256; i < 512; ++i) {
     dctClip[i + 256] = (Guchar)(i < 0 ? 0 : i > 255 ? 255 : i);
+  }
+  for (int v = 0; v < 256; ++v) {
+    dctRedTerm[v] = (short)((32768 + 91881 * (v - 128)) >> 16);
+    dctBlueTerm[v] = (short)((32768 + 116130 * (v - 128)) >> 16);
+    dctGreenCb[v] = 32768 - 22553 * (v - 128);
+    dctGreenCr[v] = -46802 * (v - 128);
   }
   dctClipInit = gTrue;
 }
@@ -370,7 +383,7 @@ GBool DCTStream::fillLine() {
 // pixels per sample across, chromaV rows per sample down). The 16.16
 // conversion of Y (shifted left by 16) plus a chroma term t, descaled, is
 // Y + (t >> 16) (Y << 16 is a whole multiple of 1 << 16): the chroma terms
-// are worked out once per chroma sample, and each pixel adds its Y.
+// are taken once per chroma sample (from tables), and each pixel adds its Y.
 template <int nComps, int hRep>
 void DCTStream::convertLine(Guchar *p) {
   const Guchar *yRow = rowBuf[0][dy];
@@ -392,19 +405,18 @@ void DCTStream::convertLine(Guchar *p) {
   };
   const int n = width / hRep;  // whole chroma samples
   for (int i = 0; i < n; ++i, p += hRep * nComps) {
-    int cb = cbRow[i] - 128, cr = crRow[i] - 128;
-    int rt = (32768 + 91881 * cr) >> 16;
-    int gt = (32768 - 22553 * cb - 46802 * cr) >> 16;
-    int bt = (32768 + 116130 * cb) >> 16;
+    int cbv = cbRow[i], crv = crRow[i];
+    int rt = dctRedTerm[crv];
+    int gt = (dctGreenCb[cbv] + dctGreenCr[crv]) >> 16;
+    int bt = dctBlueTerm[cbv];
     for (int j = 0; j < hRep; ++j) {
       pixel(p + j * nComps, i * hRep + j, rt, gt, bt);
     }
   }
   for (int x = n * hRep; x < width; ++x, p += nComps) {
     // the last pixels, sharing a sample of their own
-    int cb = cbRow[n] - 128, cr = crRow[n] - 128;
-    pixel(p, x, (32768 + 91881 * cr) >> 16, (32768 - 22553 * cb - 46802 * cr) >> 16,
-          (32768 + 116130 * cb) >> 16);
+    int cbv = cbRow[n], crv = crRow[n];
+    pixel(p, x, dctRedTerm[crv], (dctGreenCb[cbv] + dctGreenCr[crv]) >> 16, dctBlueTerm[cbv]);
   }
 }
 
