@@ -1,7 +1,9 @@
 // Fuzz target: a whole document through the image device, every image
 // written (as PBM, PPM or, for inputs of odd length, JPEG) into a private
 // directory that is emptied after each input. The annotations' appearances
-// are drawn for every other pair of lengths.
+// are drawn for every other pair of lengths. JBIG2 bitmaps are held to
+// 64 KiB, and with them the JBIG2 decoding work (as in fuzz_jbig2), so that
+// the fuzzer's time limit is not the first bound reached.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include "FuzzInput.h"
 #include "GString.h"
 #include "ImageOutputDev.h"
+#include "JBIG2Stream.h"
 #include "PDFDoc.h"
 #include "Params.h"
 #include "XRef.h"
@@ -43,6 +46,11 @@ static void emptyDir(const std::string &dir) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   quietErrors();
+  static bool init = false;
+  if (!init) {
+    JBIG2Stream::setMaxBitmapBytes(1 << 16);
+    init = true;
+  }
   FuzzFile file(data, size);
   if (!file.ok()) {
     return 0;

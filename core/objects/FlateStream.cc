@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "Error.h"
+#include "PredictorStream.h"
 #include "gmem.h"
 
 // ---- Tables ----
@@ -212,13 +213,21 @@ int FlateHuffmanTab::decodeLong(Guint bits) const {
 // ---- FlateStream ----
 
 FlateStream::FlateStream(Stream *strA)
-    : FilterStream(strA), window(nullptr), wr(0), bitBuf(0), bitCount(0),
+    : FilterStream(strA), window(nullptr), wr(0), front(gFalse), bitBuf(0), bitCount(0),
       fileStr(nullptr), decoderSource(gFalse), ahead(gFalse), inPos(nullptr), posBase(0), hold(nullptr), posEOF(0), eofUsed(gFalse),
       inBuf(nullptr),
       inIdx(0), inLen(0), inBase(0), pos0(0), srcEOF(gFalse), fixedLoaded(gFalse),
       compressedBlock(gFalse), storedLeft(0), endOfBlock(gTrue), noMoreBlocks(gTrue),
       batchActive(gFalse), batchOut(0), batchBits(0), batchBitCount(0), batchInIdx(0),
       replayFrom(0), replayTo(0), replayBits(0), replayBitCount(0), replayInIdx(0) {}
+
+FlateStream::FlateStream(Stream *strA, int predictor, int columns, int colors, int bits)
+    : FlateStream(strA) {
+  if (predictor != 1) {
+    str = new PredictorStream(new FlateStream(strA), predictor, columns, colors, bits);
+    front = gTrue;
+  }
+}
 
 FlateStream::~FlateStream() {
   gfree(window);
@@ -229,6 +238,9 @@ FlateStream::~FlateStream() {
 
 void FlateStream::reset() {
   str->reset();
+  if (front) {
+    return;
+  }
   // Until the header has been accepted the stream is empty.
   endOfBlock = noMoreBlocks = gTrue;
 
@@ -292,6 +304,9 @@ void FlateStream::reset() {
 }
 
 int FlateStream::refill(GBool advance) {
+  if (front) {
+    return advance ? str->getChar() : str->lookChar();
+  }
   if (!decodeMore()) {
     return EOF;
   }
@@ -825,6 +840,9 @@ void FlateStream::fillInput() {
 // decoder's position logged after that many bytes (or after the read that
 // found the end, once decoding has asked for a byte past it).
 int FlateStream::getPos() {
+  if (front) {
+    return str->getPos();
+  }
   if (fileStr) {
     return pos0 + (int)bytewiseInputUsed();
   }

@@ -50,10 +50,16 @@ class FlateStream : public FilterStream {
 public:
   // Takes ownership of str.
   explicit FlateStream(Stream *str);
+  // Takes ownership of str. A predictor other than 1 makes this stream the
+  // front of a PredictorStream (with the other three numbers) over a
+  // FlateStream of its own: it hands out the predicted bytes, and
+  // getRawChar() those before prediction. The filter chain builds the
+  // stage itself and uses the one-argument form.
+  FlateStream(Stream *str, int predictor, int columns, int colors, int bits);
   ~FlateStream() override;
   FilterKind getKind() override { return filterFlate; }
   void reset() override;
-  int getRawChar() override { return getChar(); }
+  int getRawChar() override { return front ? str->getRawChar() : getChar(); }
   int getPos() override;
   GString *getPSFilter(const char *) override { return nullptr; }
   GBool isBinary(GBool = gTrue) override { return str->isBinary(gTrue); }
@@ -89,6 +95,10 @@ private:
   // tells getPos() whether the next byte has been looked at.
   Guchar *window;
   int wr;
+
+  // The front of a predictor stage (str is the PredictorStream, which does
+  // the work): every call is passed on, and the buffer stays empty.
+  GBool front;
 
   // The bit buffer: bitCount bits, the next one least significant.
   unsigned long long bitBuf;

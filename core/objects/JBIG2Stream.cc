@@ -9,6 +9,7 @@
 // page's rows are then handed out byte by byte.
 #include "JBIG2Stream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -529,20 +530,28 @@ struct HuffTable {
         ++count[l.prefLen];
       }
     }
-    order.clear();
     unsigned long long code = 0;
+    int placed = 0;
     for (int len = 1; len <= 32; ++len) {
       code <<= 1;
       firstCode[len] = (Guint)code;
-      firstIndex[len] = (int)order.size();
-      for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].prefLen == len) {
-          order.push_back((int)i);
-        }
-      }
+      firstIndex[len] = placed;
+      placed += count[len];
       code += (unsigned long long)count[len];
       if (code > (1ULL << len)) {
         return ok = false;
+      }
+    }
+    // The lines of each length in their order, in one pass (a table may
+    // have a line for every symbol).
+    order.assign((size_t)placed, 0);
+    int next[33] = {0};
+    for (int len = 1; len <= 32; ++len) {
+      next[len] = firstIndex[len];
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].prefLen) {
+        order[(size_t)next[lines[i].prefLen]++] = (int)i;
       }
     }
     return ok = true;
@@ -739,21 +748,33 @@ private:
                   Bitmap &bm);
   void userTables(const Segment &seg, std::vector<const HuffTable *> &out);
 
-  // Pixels decoded or drawn (each row counting one more, so that bitmaps
-  // without width still cost their height), against a budget of sixteen
-  // times the page's pixels plus 2^28 (or 64 times the largest bitmap's
-  // bytes, if that is less): a page draws each of its pixels a few times, and its
-  // dictionaries hold far fewer, so that only data built to waste time
-  // reaches it (2^28 pixels take about a second). false once it is spent.
+  // Pixels decoded, drawn, copied or cleared (each row counting one more,
+  // so that bitmaps without width still cost their height; a symbol, a
+  // symbol instance, an export run, a grid cell or a symbol list entry
+  // counts as well),
+  // against a budget of sixteen times the page's pixels plus 2^28 (or 64
+  // times the largest bitmap's bytes, if that is less): a page draws each
+  // of its pixels a few times, and its dictionaries hold far fewer, so that
+  // only data built to waste time reaches it (2^28 pixels take about a
+  // second). Dictionaries together have no more than the 2^28 (or 64
+  // times the bitmap bound) part: what they hold does not grow with the
+  // page, and global ones come before it. false once it is spent. A bitmap
+  // is paid for before it is made: one that cannot be paid for stays empty.
   bool spend(long long pixels) {
-    long long budget = (pageOK ? 16 * (long long)page.w * page.h : 0) +
-                       (maxBitmapBytes * 64 < (1LL << 28) ? maxBitmapBytes * 64 : (1LL << 28));
-    if (work + pixels > budget) {
+    long long base = maxBitmapBytes * 64 < (1LL << 28) ? maxBitmapBytes * 64 : (1LL << 28);
+    long long budget = (pageOK ? 16 * (long long)page.w * page.h : 0) + base;
+    if (work + pixels > budget || (inDictionary && dictionaryWork + pixels > base)) {
       work = budget;
+      if (inDictionary) {
+        dictionaryWork = base;
+      }
       problem(probWorkLimit);
       return false;
     }
     work += pixels;
+    if (inDictionary) {
+      dictionaryWork += pixels;
+    }
     return true;
   }
   // Gathers the symbols exported by the dictionaries among refs; false (with
@@ -761,8 +782,15 @@ private:
   bool gatherSymbols(const std::vector<Guint> &refs, std::vector<BitmapPtr> &syms,
                      std::shared_ptr<SymbolDict> *last);
 
+  // What a symbol, a height class, a symbol instance or an export run costs
+  // besides its pixels: the integers coding it take up to a few dozen
+  // decisions, as many as a row of 32 pixels.
+  static const long long symbolCost = 32;
+
   int pos;
   long long work = 0;
+  long long dictionaryWork = 0;
+  bool inDictionary = false;  // a symbol or pattern dictionary is decoded
   // Symbols decoded so far and entries in all symbol lists kept: lists are
   // concatenations of others, so their total is held to four times the
   // symbols made (at least 2^20), which no dictionary chain needs.
@@ -887,8 +915,16 @@ void Decoder::doSegment(const Segment &seg) {
   case segTextIntermediate:
   case segTextImmediate:
   case segTextLossless: doTextRegion(seg); break;
-  case segSymbolDict: doSymbolDict(seg); break;
-  case segPatternDict: doPatternDict(seg); break;
+  case segSymbolDict:
+    inDictionary = true;
+    doSymbolDict(seg);
+    inDictionary = false;
+    break;
+  case segPatternDict:
+    inDictionary = true;
+    doPatternDict(seg);
+    inDictionary = false;
+    break;
   case segHalftoneIntermediate:
   case segHalftoneImmediate:
   case segHalftoneLossless: doHalftoneRegion(seg); break;
@@ -971,7 +1007,7 @@ void Decoder::placeRegion(const Segment &seg, Bitmap &bm, long long x, long long
   bool intermediate = seg.type == segGenericIntermediate || seg.type == segRefineIntermediate ||
                       seg.type == segTextIntermediate || seg.type == segHalftoneIntermediate;
   if (intermediate) {
-    regions[seg.number] = std::make_shared<Bitmap>(bm);
+    regions[seg.number] = std::make_shared<Bitmap>(std::move(bm));
     return;
   }
   if (!pageOK) {
@@ -1024,13 +1060,14 @@ bool Decoder::decodeGeneric(MQDecoder &mqState, std::vector<Guchar> &cx,
     const MQDecoder &from;
     ~Back() { to = from; }
   } back{mqState, mq};
-  bm.init(gp.w, gp.h, 0);
   if (gp.w == 0 || gp.h == 0) {
+    bm.init(gp.w, gp.h, 0);
     return true;
   }
   if (!spend(((long long)gp.w + 1) * gp.h)) {
     return false;
   }
+  bm.init(gp.w, gp.h, 0);
   const TemplateShape &ts = templateShapes[gp.tmpl];
   // Adaptive pixels: their bit in the context and their default place.
   struct AT {
@@ -1119,17 +1156,22 @@ bool Decoder::decodeGeneric(MQDecoder &mqState, std::vector<Guchar> &cx,
 // MMR data through the Group 4 decoder; used (if not null) receives the
 // bytes taken, an end-of-block code included.
 bool Decoder::decodeMMR(const Guchar *p, size_t len, int w, int h, Bitmap &bm, size_t *used) {
-  bm.init(w, h, 0);
+  if (used) {
+    *used = 0;
+  }
   if (w == 0 || h == 0) {
-    if (used) {
-      *used = 0;
-    }
+    bm.init(w, h, 0);
     return true;
   }
   if (w > ccittMaxColumns) {
+    bm.init(w, h, 0);
     problem(probMMR);
     return false;
   }
+  if (!spend(((long long)w + 1) * h)) {
+    return false;
+  }
+  bm.init(w, h, 0);
   CCITTFaxStream fax(new BytesStream(p, len), -1, gFalse, gFalse, w, h, gTrue, gTrue);
   fax.reset();
   bool ok = true;
@@ -1215,10 +1257,10 @@ void Decoder::doGenericRegion(const Segment &seg) {
 // (0,-1) for template 1.
 void Decoder::decodeRefinement(MQDecoder &mq, std::vector<Guchar> &cx, const RefineParams &rp,
                                Bitmap &bm) {
-  bm.init(rp.w, rp.h, 0);
   if (!spend(((long long)rp.w + 1) * rp.h)) {
     return;
   }
+  bm.init(rp.w, rp.h, 0);
   const Bitmap &ref = *rp.ref;
   int ltp = 0;
   // Typical prediction's flag shares the context of one pixel pattern:
@@ -1316,16 +1358,23 @@ void Decoder::doRefinementRegion(const Segment &seg) {
       problem(probNoPage);
       return;
     }
+    if (!spend(((long long)w + 1) * h)) {
+      return;
+    }
     pagePart.init(w, h, 0);
-    Bitmap *pp = &pagePart;
-    for (int yy = 0; yy < h; ++yy) {
-      for (int xx = 0; xx < w; ++xx) {
+    // Only the part over the page has pixels to copy.
+    int xx0 = x < 0 ? (int)std::min<long long>(-x, w) : 0;
+    int yy0 = y < 0 ? (int)std::min<long long>(-y, h) : 0;
+    int xx1 = (int)std::max<long long>(xx0, std::min<long long>(w, page.w - x));
+    int yy1 = (int)std::max<long long>(yy0, std::min<long long>(h, page.h - y));
+    for (int yy = yy0; yy < yy1; ++yy) {
+      for (int xx = xx0; xx < xx1; ++xx) {
         if (page.get(x + xx, y + yy)) {
-          pp->set(xx, yy);
+          pagePart.set(xx, yy);
         }
       }
     }
-    ref = pp;
+    ref = &pagePart;
   }
   rp.ref = ref;
   MQDecoder mq;
@@ -1344,6 +1393,9 @@ static long long instanceBound(size_t dataBytes) { return (long long)dataBytes *
 
 bool Decoder::decodeText(const TextParams &tp, MQDecoder *mq, TextContexts *tc, BitReader *br,
                          Bitmap &bm) {
+  if (!spend(((long long)tp.w + 1) * tp.h)) {
+    return false;
+  }
   bm.init(tp.w, tp.h, tp.defPixel);
   const std::vector<BitmapPtr> &syms = *tp.syms;
   long long strips = 1LL << tp.logStrips;
@@ -1501,7 +1553,7 @@ bool Decoder::decodeText(const TextParams &tp, MQDecoder *mq, TextContexts *tc, 
         x = right ? t - wi + 1 : t;
         y = bottom ? s - hi + 1 : s;
       }
-      if (!spend(((long long)ib->w + 1) * ib->h)) {
+      if (!spend(((long long)ib->w + 1) * ib->h + symbolCost)) {
         return false;
       }
       compose(bm, *ib, x, y, tp.combOp);
@@ -1529,6 +1581,10 @@ bool Decoder::gatherSymbols(const std::vector<Guint> &refs, std::vector<BitmapPt
     const std::vector<BitmapPtr> &ex = it->second->exported;
     if (symbolRefs + (long long)syms.size() + (long long)ex.size() > limit) {
       problem(probTooManySymbols);
+      return false;
+    }
+    // Every region and dictionary makes its own list: each entry costs.
+    if (!spend((long long)ex.size())) {
       return false;
     }
     syms.insert(syms.end(), ex.begin(), ex.end());
@@ -1814,7 +1870,7 @@ void Decoder::doSymbolDict(const Segment &seg) {
   while (decoded < numNew && !failed && classesLeft-- > 0) {
     long long dh, dw;
     bool oob;
-    if (!getInt(dict->dh, tDH, dh, oob) || oob) {
+    if (!spend(symbolCost) || !getInt(dict->dh, tDH, dh, oob) || oob) {
       failed = true;
       break;
     }
@@ -1836,6 +1892,10 @@ void Decoder::doSymbolDict(const Segment &seg) {
       }
       if (decoded >= numNew) {
         problem(probBadSymbolDict);
+        failed = true;
+        break;
+      }
+      if (!spend(symbolCost)) {
         failed = true;
         break;
       }
@@ -1999,8 +2059,9 @@ void Decoder::doSymbolDict(const Segment &seg) {
   }
   // Symbols not decoded are left empty, so that later references stay in
   // range.
-  while ((long long)all.size() < totalSyms) {
-    all.push_back(std::make_shared<Bitmap>());
+  if ((long long)all.size() < totalSyms) {
+    BitmapPtr empty = std::make_shared<Bitmap>();
+    all.resize((size_t)totalSyms, empty);
   }
   // The exported symbols: runs of alternately not exported and exported.
   long long exIndex = 0;
@@ -2011,6 +2072,11 @@ void Decoder::doSymbolDict(const Segment &seg) {
   while (exIndex < totalSyms && !failed && runsLeft-- > 0) {
     long long run;
     bool oob;
+    // A run's integer costs as a symbol's does; runs of 0 can make as
+    // many of them as there are symbols in the list, received ones included.
+    if (!spend(symbolCost)) {
+      break;
+    }
     if (!getInt(dict->ex, huff ? &standardTable(1) : nullptr, run, oob) || oob || run < 0 ||
         run > totalSyms - exIndex) {
       problem(probBadSymbolDict);
@@ -2083,7 +2149,18 @@ void Decoder::doPatternDict(const Segment &seg) {
     problem(probTooManyPatterns);
     numPats = 65536;
   }
+  // Patterns that the budget cannot pay for stay blank, all one bitmap.
+  BitmapPtr blank;
   for (long long g = 0; g < numPats; ++g) {
+    if (blank || !spend(((long long)pw + 1) * ph)) {
+      if (!blank) {
+        auto b = std::make_shared<Bitmap>();
+        b->init(pw, ph, 0);
+        blank = b;
+      }
+      dict->patterns.push_back(blank);
+      continue;
+    }
     auto pat = std::make_shared<Bitmap>();
     pat->init(pw, ph, 0);
     for (int yy = 0; yy < ph; ++yy) {
@@ -2139,6 +2216,10 @@ void Decoder::doHalftoneRegion(const Segment &seg) {
     problem(probRegionTooLarge);
     return;
   }
+  // The region is cleared and drawn; the grid is visited cell by cell.
+  if (!spend(((long long)w + 1) * h) || !spend((gw + 1) * gh)) {
+    return;
+  }
   Bitmap region;
   region.init(w, h, defPixel);
   int pw = pd->pw, ph = pd->ph;
@@ -2191,7 +2272,8 @@ void Decoder::doHalftoneRegion(const Segment &seg) {
     }
   }
   long long numPats = (long long)pd->patterns.size();
-  for (long long mg = 0; mg < gh; ++mg) {
+  bool spent = false;
+  for (long long mg = 0; mg < gh && !spent; ++mg) {
     for (long long ng = 0; ng < gw; ++ng) {
       long long xx = (gx + mg * ry + ng * rx) >> 8;
       long long yy = (gy + mg * rx - ng * ry) >> 8;
@@ -2207,6 +2289,7 @@ void Decoder::doHalftoneRegion(const Segment &seg) {
         g = numPats - 1;
       }
       if (!spend(((long long)pw + 1) * ph)) {
+        spent = true;
         break;
       }
       compose(region, *pd->patterns[(size_t)g], xx, yy, combOp);

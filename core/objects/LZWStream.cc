@@ -9,6 +9,7 @@
 
 #include "Error.h"
 #include "GString.h"
+#include "PredictorStream.h"
 
 // EarlyChange only ever meets next-code values of 258 to 4098: any value
 // beyond +-8192 acts as the bound does (the table is full at once, or the
@@ -22,7 +23,7 @@ static const int zFirst = 257;
 static const int zTableSize = 4096;
 
 LZWStream::LZWStream(Stream *strA, int earlyChange)
-    : FilterStream(strA), early(earlyChange), ready(gFalse), inputBuf(0),
+    : FilterStream(strA), front(gFalse), early(earlyChange), ready(gFalse), inputBuf(0),
       inputBits(0), inCodeBits(9), outCodeBits(9), nextCode(258), first(gTrue), pdfEnd(gTrue),
       group(), groupLen(0), groupPos(0), zBitBuf(0), zBitCount(0), zBitsSinceGroupStart(0),
       zCodeBits(9), zMaxCode(511), freeEnt(zFirst), oldCode(-1), finChar(0), zEnd(gTrue),
@@ -37,10 +38,22 @@ LZWStream::LZWStream(Stream *strA, int earlyChange)
   }
 }
 
+LZWStream::LZWStream(Stream *strA, int predictor, int columns, int colors, int bits, int earlyChange)
+    : LZWStream(strA, earlyChange) {
+  if (predictor != 1) {
+    str = new PredictorStream(new LZWStream(strA, earlyChange), predictor, columns, colors, bits);
+    front = gTrue;
+  }
+}
+
 // Checks the whole code sequence first: damaged data reads as empty, so it
 // must be known before a byte is handed out.
 void LZWStream::reset() {
   clearBuf();
+  if (front) {
+    str->reset();
+    return;
+  }
   ready = gFalse;
   str->reset();
   start();
@@ -58,6 +71,9 @@ void LZWStream::reset() {
 }
 
 int LZWStream::refill(GBool advance) {
+  if (front) {
+    return advance ? str->getChar() : str->lookChar();
+  }
   if (!decodeMore()) {
     return EOF;
   }

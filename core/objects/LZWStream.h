@@ -21,9 +21,15 @@ public:
   // Takes ownership of str. earlyChange 1 widens the codes one code early,
   // 0 does not.
   LZWStream(Stream *str, int earlyChange);
+  // Takes ownership of str. A predictor other than 1 makes this stream the
+  // front of a PredictorStream (with columns, colors and bits) over an
+  // LZWStream of its own: it hands out the predicted bytes, and
+  // getRawChar() those before prediction. The filter chain builds the
+  // stage itself and uses the two-argument form.
+  LZWStream(Stream *str, int predictor, int columns, int colors, int bits, int earlyChange);
   FilterKind getKind() override { return filterLZW; }
   void reset() override;
-  int getRawChar() override { return getChar(); }
+  int getRawChar() override { return front ? str->getRawChar() : getChar(); }
   GString *getPSFilter(const char *indent) override;
   GBool isBinary(GBool = gTrue) override { return str->isBinary(gTrue); }
 
@@ -44,6 +50,9 @@ private:
   GBool translateGroup();
   int getCode();
 
+  // The front of a predictor stage (str is the PredictorStream, which does
+  // the work): every call is passed on, and the buffer stays empty.
+  GBool front;
   int early;
   GBool ready;     // reset() has run and the data checked out
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -470,5 +471,295 @@ TEST(JBIG2Stream, SymbolsWithoutWidthCostTheirRows) {
   JBIG2Stream::setMaxBitmapBytes(saved);
   EXPECT_NE(errs.text().find("JBIG2 decoding work limit reached"), std::string::npos) << errs.text();
 }
+
+// ---- Work out of proportion to the data ----
+
+// The arithmetic integer coding (IAx) and symbol ID coding (IAID) of the
+// decoder, for writing what the work bounds must count.
+struct IntCoder {
+  unsigned char cx[512] = {};
+  // value, or the out-of-band value when oob.
+  void put(MQEncoder &mq, long long value, bool oob = false) {
+    int prev = 1;
+    auto bit = [&](int d) {
+      mq.encode(cx[prev], d);
+      prev = prev < 256 ? (prev << 1) | d : (((prev << 1) | d) & 511) | 256;
+    };
+    long long v = oob ? 0 : value < 0 ? -value : value;
+    bit(oob || value < 0);
+    static const struct {
+      int bits;
+      long long offset;
+    } ranges[] = {{2, 0}, {4, 4}, {6, 20}, {8, 84}, {12, 340}, {32, 4436}};
+    int r = 0;
+    while (r < 5 && v >= ranges[r + 1].offset) {
+      bit(1);
+      ++r;
+    }
+    if (r < 5) {
+      bit(0);
+    }
+    v -= ranges[r].offset;
+    for (int i = ranges[r].bits - 1; i >= 0; --i) {
+      bit((int)((v >> i) & 1));
+    }
+  }
+};
+
+// Symbol dictionary segment data, arithmetically coded: flags, adaptive
+// pixels (template 0), counts, then the coded data. The decoder takes no
+// more symbols or instances than 8 a byte of data: bytes after the end
+// marker, never read, make room for them.
+std::string symbolDictData(int flags, unsigned exported, unsigned made, const std::string &coded,
+                           long long room = 0) {
+  std::string d = u16((unsigned)flags);
+  for (int v : defaultAT[0]) {
+    d += (char)v;
+  }
+  return d + u32(exported) + u32(made) + coded + std::string((size_t)(room / 8), '\0');
+}
+
+// A dictionary of one symbol without pixels (0 x 0), exported.
+std::string emptySymbolDict(unsigned number) {
+  MQEncoder mq;
+  IntCoder dh, dw, ex;
+  dh.put(mq, 0);
+  dw.put(mq, 0);
+  dw.put(mq, 0, true);
+  ex.put(mq, 0);
+  ex.put(mq, 1);
+  return segment(number, 0, symbolDictData(0, 1, 1, mq.finish()));
+}
+
+// A dictionary making one symbol of 0 x 0 as an aggregate of instances of
+// the symbol of dictionary 1, each instance again 0 x 0.
+std::string aggregateOfEmptyInstances(long long instances) {
+  MQEncoder mq;
+  IntCoder dh, dw, ai, dt, fs, ds, ri, ex;
+  unsigned char iaid[4] = {};
+  auto id0 = [&]() { mq.encode(iaid[1], 0); };  // IAID, code length 1
+  dh.put(mq, 0);
+  dw.put(mq, 0);
+  ai.put(mq, instances);
+  dt.put(mq, 0);
+  dt.put(mq, 0);
+  fs.put(mq, 0);
+  for (long long i = 0; i < instances; ++i) {
+    if (i) {
+      ds.put(mq, 0);
+    }
+    id0();
+    ri.put(mq, 0);
+  }
+  ds.put(mq, 0, true);
+  dw.put(mq, 0, true);
+  ex.put(mq, 2);
+  // Refinement and aggregation, refinement template 1 (no adaptive pixels).
+  return segment(2, 0, symbolDictData(0x1002, 0, 1, mq.finish(), instances), {1});
+}
+
+// A dictionary of n symbols of 0 x 0 in one height class, all exported.
+std::string manyEmptySymbols(unsigned number, long long n) {
+  MQEncoder mq;
+  IntCoder dh, dw, ex;
+  dh.put(mq, 0);
+  for (long long i = 0; i < n; ++i) {
+    dw.put(mq, 0);
+  }
+  dw.put(mq, 0, true);
+  ex.put(mq, 0);
+  ex.put(mq, n);
+  return segment(number, 0, symbolDictData(0, (unsigned)n, (unsigned)n, mq.finish(), n));
+}
+
+// A dictionary of n white symbols of w x h in one height class, all
+// exported (white pixels of template 0 are all in context 0).
+std::string whiteSymbols(unsigned number, int n, int w, int h) {
+  MQEncoder mq;
+  IntCoder dh, dw, ex;
+  unsigned char white = 0;
+  dh.put(mq, h);
+  for (int i = 0; i < n; ++i) {
+    dw.put(mq, i ? 0 : w);
+    for (long long p = 0; p < (long long)w * h; ++p) {
+      mq.encode(white, 0);
+    }
+  }
+  dw.put(mq, 0, true);
+  ex.put(mq, 0);
+  ex.put(mq, n);
+  return segment(number, 0, symbolDictData(0, (unsigned)n, (unsigned)n, mq.finish(), n));
+}
+
+// A dictionary making no symbols over those of dictionary 1 (n of them)
+// and exporting none, in 2n + 2 runs of 0: the most that it may code.
+std::string zeroExportRuns(unsigned number, long long n) {
+  MQEncoder mq;
+  IntCoder ex;
+  for (long long i = 0; i < 2 * n + 2; ++i) {
+    ex.put(mq, 0);
+  }
+  return segment(number, 0, symbolDictData(0, 0, 0, mq.finish()), {1});
+}
+
+// n text regions of no instances over the symbols of dictionary 1.
+std::string emptyTextRegions(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) {
+    s += segment(10 + (unsigned)i, 6, regionInfo(0, 0, 0, 0, 0) + u16(0) + u32(0), {1});
+  }
+  return s;
+}
+
+// n regions of type 38 (generic, flags as given) or 6 (text) of w x h, whose
+// data has nothing to decode.
+std::string largeRegions(int n, int type, int flags, unsigned w, unsigned h) {
+  std::string s;
+  for (int i = 0; i < n; ++i) {
+    std::string d = regionInfo(w, h, 0, 0, 0);
+    if (type == 38) {
+      d += (char)flags;
+      if (!(flags & 1)) {
+        for (int v : defaultAT[0]) {
+          d += (char)v;
+        }
+      }
+    } else {
+      d += u16(0) + u32(0);
+    }
+    s += segment(1 + (unsigned)i, type, d);
+  }
+  return s;
+}
+
+// A pattern dictionary of patterns pw x ph (grayMax + 1 of them, template 0)
+// whose data is two bytes of anything.
+std::string patternDict(unsigned number, int pw, int ph, unsigned grayMax) {
+  return segment(number, 16,
+                 std::string(1, '\0') + (char)pw + (char)ph + u32(grayMax) + "\x12\x34");
+}
+
+std::string readFuzzInput(const char *name, std::string *globals) {
+  bool ok = false;
+  std::string in = readFile(annexDir() + name, &ok);
+  EXPECT_TRUE(ok) << name;
+  if (in.size() < 2) {
+    return "";
+  }
+  size_t globalLen =
+      std::min(in.size() - 2, (size_t)((unsigned char)in[0] << 8 | (unsigned char)in[1]));
+  *globals = in.substr(2, globalLen);
+  return in.substr(2 + globalLen);
+}
+
+const std::string workLimit = "JBIG2 decoding work limit reached: the rest of the page is left out";
+
+// Data that costs work out of proportion to its size: the work is counted
+// against the budget, which stops it with its one message, within a
+// CPU-time bound (below what the uncounted work took, for the rows without
+// a bitmap bound; the others spend their budget, which takes a few tenths
+// of a second under the sanitizers). Rows with a 64 KiB bitmap bound (as in
+// the fuzz target) have a budget of 2^22 plus 16 times the page; without
+// one, bitmaps of up to 4 GiB and a budget of 2^28 apply.
+struct CostCase {
+  const char *name;
+  std::string (*data)();  // or null
+  const char *fuzzInput;  // tests/data/jbig2 file in the fuzz target's layout, or null
+  long long maxBitmapBytes;  // 0: the default
+  std::vector<std::string> messages;
+  double cpuSeconds;
+};
+std::string halftoneGridOffRegion() {
+  return pageInfo(8, 2) + patternDict(1, 1, 1, 0) +
+         segment(2, 22,
+                 regionInfo(1, 1, 0, 0, 0) + std::string(1, '\0') + u32(1u << 16) +
+                     u32(1u << 16) + u32(0xc0000000u) + u32(0xc0000000u) + u16(0) + u16(0),
+                 {1});
+}
+
+const CostCase costCases[] = {
+    // Found by the fuzz target: a refinement of the page of a region far
+    // larger than the page copied the page under every pixel of the
+    // region, the page's area or not (0.2 s here, over 1 s under the
+    // sanitizers, for each).
+    {"FuzzRefinementOfPageArea1", nullptr, "fuzz-refine-page-part-1.bin", 1 << 16,
+     {"JBIG2 segment data cut short", workLimit}, 0.1},
+    {"FuzzRefinementOfPageArea2", nullptr, "fuzz-refine-page-part-2.bin", 1 << 16,
+     {workLimit, "JBIG2 segment header cut short"}, 0.1},
+    // A 512 MiB reference copied pixel by pixel before any budget was asked
+    // (seconds).
+    {"RefinementOfPageAreaLargerThanBudget",
+     [] {
+       return pageInfo(8, 2) +
+              segment(1, 42, regionInfo(1u << 20, 1u << 12, 0, 0, 0) + (char)1);
+     },
+     nullptr, 0, {workLimit}, 1.0},
+    // Bitmaps cleared before the budget was asked: 512 MiB for each region.
+    {"GenericRegionsLargerThanBudget",
+     [] { return pageInfo(8, 2) + largeRegions(8, 38, 0, 1u << 20, 1u << 12); }, nullptr, 0,
+     {workLimit}, 1.0},
+    {"MMRRegionsLargerThanBudget",
+     [] { return pageInfo(8, 2) + largeRegions(8, 38, 1, 1u << 16, 1u << 16); }, nullptr, 0,
+     {workLimit}, 1.0},
+    {"TextRegionsLargerThanBudget",
+     [] { return pageInfo(8, 2) + largeRegions(8, 6, 0, 1u << 20, 1u << 12); }, nullptr, 0,
+     {workLimit}, 1.0},
+    // A grid of 2^32 cells, all off the region, walked cell by cell.
+    {"HalftoneGridLargerThanBudget", halftoneGridOffRegion, nullptr, 0, {workLimit}, 1.0},
+    // 65536 patterns of 255 x 255 split from a collective bitmap that the
+    // budget could not pay for.
+    {"PatternsLargerThanBudget", [] { return pageInfo(8, 2) + patternDict(1, 255, 255, 65535); },
+     nullptr, 0, {workLimit}, 1.0},
+    // Instances and symbols without pixels cost the decisions coding them.
+    {"AggregateOfManyEmptyInstances",
+     [] { return pageInfo(8, 2) + emptySymbolDict(1) + aggregateOfEmptyInstances(200000); },
+     nullptr, 1 << 16, {workLimit}, 2.0},
+    {"ManyEmptySymbols", [] { return pageInfo(8, 2) + manyEmptySymbols(1, 200000); }, nullptr,
+     1 << 16, {workLimit, "JBIG2 wrong number of exported symbols"}, 2.0},
+    // Dictionaries have a budget of their own, which a large page does not
+    // raise: 4.8M pixels of symbols pass the page's 12M but not their 4M.
+    {"DictionaryWorkDoesNotGrowWithThePage",
+     [] {
+       std::string s = pageInfo(4096, 128);
+       for (unsigned i = 1; i <= 12; ++i) {
+         s += whiteSymbols(i, 4, 1000, 100);
+       }
+       return s;
+     },
+     nullptr, 1 << 16, {workLimit, "JBIG2 wrong number of exported symbols"}, 2.0},
+    // Export runs of 0, twice as many as the symbols received.
+    {"ManyEmptyExportRuns",
+     [] {
+       return pageInfo(8, 2) + manyEmptySymbols(1, 20000) + zeroExportRuns(2, 20000) +
+              zeroExportRuns(3, 20000) + zeroExportRuns(4, 20000);
+     },
+     nullptr, 1 << 16, {workLimit}, 2.0},
+    // Every text region copies the symbols of the dictionaries it refers to.
+    {"SymbolListsCopiedByManyRegions",
+     [] { return pageInfo(8, 2) + manyEmptySymbols(1, 20000) + emptyTextRegions(200); }, nullptr,
+     1 << 16, {workLimit}, 2.0},
+};
+class JBIG2CostTest : public testing::TestWithParam<CostCase> {};
+
+TEST_P(JBIG2CostTest, WorkIsCountedAndBounded) {
+  const CostCase &c = GetParam();
+  std::string globals, data = c.data ? c.data() : "";
+  if (c.fuzzInput) {
+    data = readFuzzInput(c.fuzzInput, &globals);
+  }
+  long long saved = c.maxBitmapBytes ? JBIG2Stream::setMaxBitmapBytes(c.maxBitmapBytes) : 0;
+  ErrorCapture errors;
+  std::clock_t t0 = std::clock();
+  Page p = decodePage(data, globals.empty() ? nullptr : &globals);
+  double cpu = (double)(std::clock() - t0) / CLOCKS_PER_SEC;
+  if (c.maxBitmapBytes) {
+    JBIG2Stream::setMaxBitmapBytes(saved);
+  }
+  EXPECT_EQ(errors.messages(), c.messages);
+  EXPECT_GT(p.width, 0);
+  EXPECT_LT(cpu, c.cpuSeconds) << "CPU seconds";
+}
+INSTANTIATE_TEST_SUITE_P(Table, JBIG2CostTest, testing::ValuesIn(costCases),
+                         [](const auto &i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -223,6 +223,73 @@ TEST_P(PredictorStreamChain, AnswersAsItsDecoder) {
 INSTANTIATE_TEST_SUITE_P(Table, PredictorStreamChain, testing::ValuesIn(chainCases),
                          [](const auto &i) { return std::string(i.param.name); });
 
+// ---- A decoder made with its predictor's numbers ----
+
+struct FrontCase {
+  const char *name;
+  Coder coder;
+  int predictor, columns, colors, bits;
+  std::string rows, out;
+};
+
+const FrontCase frontCases[] = {
+    {"FlatePngUp", flate, 12, 3, 1, 8, "\x02\x01\x02\x03\x02\x01\x01\x01"s,
+     "\x01\x02\x03\x02\x03\x04"s},
+    {"FlateTiffFourBit", flate, 2, 4, 1, 4, "\xf1\x23"s, "\xf0\x25"s},
+    {"FlatePredictorOne", flate, 1, 3, 1, 8, "\x02\x01\x02"s, "\x02\x01\x02"s},
+    {"LzwPngUp", lzw, 12, 3, 1, 8, "\x02\x01\x02\x03\x02\x01\x01\x01"s,
+     "\x01\x02\x03\x02\x03\x04"s},
+    {"LzwTiffSixteenBit", lzw, 2, 2, 1, 16, "\x01\xff\x00\x02"s, "\x01\xff\x02\x01"s},
+    {"LzwPredictorOne", lzw, 1, 3, 1, 8, "abc"s, "abc"s},
+};
+
+void PrintTo(const FrontCase &c, std::ostream *os) { *os << c.name; }
+
+class PredictorStreamFront : public testing::TestWithParam<FrontCase> {};
+
+// FlateStream and LZWStream built with the predictor's numbers hand out the
+// predicted bytes, with the positions of the stage the filter chain builds,
+// and getRawChar() the bytes before prediction.
+TEST_P(PredictorStreamFront, GivesThePredictedBytes) {
+  const FrontCase &c = GetParam();
+  ErrorCapture errors;
+  const std::string data = c.coder == flate ? zcompress(c.rows) : lzwEncode(c.rows);
+  Stream *str = c.coder == flate
+                    ? (Stream *)new FlateStream(new MemStream(data, 30), c.predictor, c.columns,
+                                                c.colors, c.bits)
+                    : (Stream *)new LZWStream(new MemStream(data, 30), c.predictor, c.columns,
+                                              c.colors, c.bits, 1);
+  Stream *plain = c.coder == flate ? (Stream *)new FlateStream(new MemStream(data, 30))
+                                   : (Stream *)new LZWStream(new MemStream(data, 30), 1);
+  // What the filter chain builds: the stage over the decoder, or, for
+  // Predictor 1, the decoder alone.
+  Stream *chain =
+      c.predictor == 1 ? plain : new PredictorStream(plain, c.predictor, c.columns, c.colors, c.bits);
+  EXPECT_EQ(str->getKind(), c.coder == flate ? filterFlate : filterLZW);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    str->reset();
+    chain->reset();
+    std::string got;
+    for (int ch; (ch = str->getChar()) != EOF;) {
+      got += (char)ch;
+      EXPECT_EQ(chain->getChar(), ch);
+      EXPECT_EQ(str->getPos(), chain->getPos()) << got.size();
+      EXPECT_EQ(str->lookChar(), chain->lookChar());
+    }
+    EXPECT_EQ(got, c.out);
+  }
+  str->reset();
+  EXPECT_EQ(str->getRawChar(), (unsigned char)c.rows[0]);
+  EXPECT_EQ(str->getRawChar(), (unsigned char)c.rows[1]);
+  delete str;
+  delete chain;
+  EXPECT_TRUE(errors.lines().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PredictorStreamFront, testing::ValuesIn(frontCases),
+                         [](const auto &i) { return std::string(i.param.name); });
+
 // ---- Absurd parameters ----
 
 struct BadCase {
