@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "Error.h"
@@ -21,6 +23,17 @@
 // TextPage
 //------------------------------------------------------------------------
 
+// Runs are kept for later pages: the 4096 of the first keptRunChunks
+// chunks, each with buffers of at most 4096 bytes, so the kept memory stays
+// small. A chunk (64 KiB) is small enough to come from the heap rather than
+// a mapping of its own.
+static const int runChunkSize = 512;
+static const int keptRunChunks = 8;
+static const std::align_val_t runAlign = std::align_val_t(alignof(TextString));
+static_assert(sizeof(void *) != 8 || sizeof(TextString) == 128,
+              "a run takes two cache lines");
+#define maxFreeRunBytes 4096
+
 TextPage::TextPage(GBool useASCII7A, GBool rawOrderA)
     : TextPage(useASCII7A ? textEncodingASCII7 : textEncodingLatin1, rawOrderA) {}
 
@@ -33,22 +46,26 @@ TextPage::TextPage(TextEncoding enc, GBool rawOrderA, TextLayout layout) {
   current = nullptr;
   firstYX = firstXY = nullptr;
   insertAfter = insertBefore = nullptr;
+  beforeBox = {0, 0, 0, nullptr};
   lastYX = nullptr;
   searchSteps = 0;
   numRuns = 0;
   afterBlock = afterPos = 0;
+  linksPending = gFalse;
+  indexPastWalk = gFalse;
+  numRunsUsed = numKeptMade = 0;
   freeRuns = nullptr;
-  numFreeRuns = 0;
   convCache = new FontConversions[convCacheSize];
   resetConversions();
 }
 
 TextPage::~TextPage() {
   clear();
-  while (freeRuns) {
-    TextString *s = freeRuns;
-    freeRuns = s->nextYX;
-    delete s;
+  for (int i = 0; i < numKeptMade; ++i) {
+    runChunks[i / runChunkSize][i % runChunkSize].~TextString();
+  }
+  for (TextString *chunk : runChunks) {
+    ::operator delete(chunk, runAlign);
   }
   delete[] convCache;
 }
@@ -60,33 +77,57 @@ void TextPage::resetConversions() {
   conv = nullptr;
 }
 
-// Runs are kept for later pages: at most 4096 of them, and none whose text
-// has grown past 4096 bytes, so the kept memory stays small.
-#define maxFreeRuns 4096
-#define maxFreeRunBytes 4096
 
 TextString *TextPage::newRun(GfxState *state, double curX, double curY, GBool hexNames) {
   TextString *s;
-  if (!freeRuns) {
-    s = new TextString(state, hexNames);
-  } else {
+  if (freeRuns) {
     s = freeRuns;
     freeRuns = s->nextYX;
-    --numFreeRuns;
+    s->init(state, curX, curY, hexNames);
+    return s;
   }
+  int chunk = numRunsUsed / runChunkSize, slot = numRunsUsed % runChunkSize;
+  if (chunk == (int)runChunks.size()) {
+    runChunks.push_back((TextString *)::operator new(runChunkSize * sizeof(TextString), runAlign));
+  }
+  s = runChunks[chunk] + slot;
+  if (numRunsUsed < numKeptMade) {
+    ++numRunsUsed;
+    s->init(state, curX, curY, hexNames);
+    return s;
+  }
+  if (chunk < keptRunChunks) {
+    ++numKeptMade;
+  }
+  ++numRunsUsed;
+  new (s) TextString();
   s->init(state, curX, curY, hexNames);
   return s;
 }
 
+GBool TextPage::isKept(const TextString *s) const {
+  int n = std::min((int)runChunks.size(), keptRunChunks);
+  for (int i = 0; i < n; ++i) {
+    if ((uintptr_t)s - (uintptr_t)runChunks[i] < runChunkSize * sizeof(TextString)) {
+      return gTrue;
+    }
+  }
+  return gFalse;
+}
+
+void TextPage::dropBuffers(TextString *s) {
+  s->~TextString();
+  new (s) TextString();
+}
+
 void TextPage::freeRun(TextString *s) {
-  if (numFreeRuns >= maxFreeRuns || s->text->getCapacity() > maxFreeRunBytes + 1 ||
-      s->charRightSize > maxFreeRunBytes) {
-    delete s;
-    return;
+  if (isKept(s) ? s->text->getCapacity() > maxFreeRunBytes + 1 ||
+                            s->charRightSize > maxFreeRunBytes
+                      : s->holdsBuffers()) {
+    dropBuffers(s);
   }
   s->nextYX = freeRuns;
   freeRuns = s;
-  ++numFreeRuns;
 }
 
 void TextPage::beginString(GfxState *state, GString * /*s*/, GBool hexNames) {
@@ -265,14 +306,22 @@ GBool TextPage::goesBefore(const TextString *s, const TextString *p) {
   return yMid < p->top || (y80 < p->bottom && p->left > s->right);
 }
 
+GBool TextPage::goesBefore(const TextString *s, const TextRunBox &p) {
+  double h = s->bottom - s->top;
+  double yMid = s->top + 0.5 * h;
+  double y80 = s->top + 0.8 * h;
+  return yMid < p.top || (y80 < p.bottom && p.left > s->right);
+}
+
 // The most tests a page makes while searching the reading order for the
 // places of runs: 2^26 (a fraction of a second), summed over the page. A
 // test compares the new run with one run of the list, or with the maxima of
-// a block or a group of blocks of the index. Placing runs that arrive out of
-// order costs a few hundred tests each on long lists (a walk from the head
-// on short ones), and a page of a million runs in random order stays well
-// within the budget; pages whose runs defeat the index cost up to the
-// list's length per run. Once the page has spent its budget (reported
+// a block or a group of blocks of the index; while the list is short (up to
+// runWalkCount runs) a search counts the runs that a walk from the head
+// passes, whether or not the index is used. Placing runs that arrive out of
+// order costs a few hundred tests each on long lists, and a page of a
+// million runs in random order stays well within the budget; pages whose
+// runs defeat the index cost up to the list's length per run. Once the page has spent its budget (reported
 // once), later runs that the cursors do not place are appended in
 // content-stream order, so that every run is kept.
 #define maxSearchSteps (1 << 26)
@@ -293,7 +342,24 @@ static const int runBlockSize = 64;
 static const int runGroupSize = 64;
 // Lists up to this long are walked from the head, as the index would not
 // pay for itself.
-static const int runIndexFrom = 2048;
+static const int runIndexFrom = 512;
+// Lists up to this long count a search as a walk from the head.
+static const int runWalkCount = 2048;
+
+// The runs ahead of a walk over a long list are fetched this many places
+// early: the list's order has little to do with the runs' places in memory.
+static const size_t fetchAhead = 16;
+
+// Asks for the cache lines of s that placing and merging use (s may be
+// null).
+static inline void fetchRun(const TextString *s) {
+#if defined(__GNUC__)
+  __builtin_prefetch(s, 1);
+  __builtin_prefetch((const char *)s + 64, 1);
+#else
+  (void)s;
+#endif
+}
 
 void TextPage::endString() {
   TextString *s = current;
@@ -321,7 +387,7 @@ void TextPage::endString() {
     prev = insertAfter;
     next = nullptr;
   } else if ((!insertAfter || !goesBefore(s, insertAfter)) &&
-             (!insertBefore || goesBefore(s, insertBefore))) {
+             (!insertBefore || goesBefore(s, beforeBox))) {
     prev = insertAfter;
     next = insertBefore;
   } else if (searchSteps >= maxSearchSteps) {
@@ -329,16 +395,25 @@ void TextPage::endString() {
     next = nullptr;
     insertBefore = nullptr;
   } else {
-    if (blocks.empty() && numRuns > runIndexFrom) {
+    TextRunBox nextBox = {0, 0, 0, nullptr};
+    // Past runWalkCount runs the index is made afresh once, so that its
+    // blocks, and the tests counted against the budget, are those of an
+    // index made from the list at that point.
+    if (numRuns > runIndexFrom &&
+        (blocks.empty() || (numRuns > runWalkCount && !indexPastWalk))) {
       buildRunIndex();
     }
     if (!blocks.empty()) {
-      next = searchRunIndex(s, &prev, &placeBlock, &placePos);
+      next = searchRunIndex(s, &prev, &placeBlock, &placePos, &nextBox,
+                            numRuns <= runWalkCount);
     } else {
       prev = nullptr;
       for (next = firstYX; next && !goesBefore(s, next); next = next->nextYX) {
         prev = next;
         ++searchSteps;
+      }
+      if (next) {
+        nextBox = {next->top, next->bottom, next->left, next};
       }
     }
     if (searchSteps >= maxSearchSteps) {
@@ -346,16 +421,7 @@ void TextPage::endString() {
                 "later ones are kept in content stream order");
     }
     insertBefore = next;
-  }
-  insertAfter = s;
-  if (prev) {
-    prev->nextYX = s;
-  } else {
-    firstYX = s;
-  }
-  s->nextYX = next;
-  if (!next) {
-    lastYX = s;
+    beforeBox = nextBox;
   }
   if (!blocks.empty()) {
     if (searchSteps >= maxSearchSteps) {
@@ -363,7 +429,20 @@ void TextPage::endString() {
       dropRunIndex();
     } else {
       addToRunIndex(placeBlock, placePos, s);
+      linksPending = gTrue;
     }
+  }
+  insertAfter = s;
+  if (prev) {
+    if (!linksPending) {
+      prev->nextYX = s;
+    }
+  } else {
+    firstYX = s;
+  }
+  s->nextYX = next;
+  if (!next) {
+    lastYX = s;
   }
 }
 
@@ -409,35 +488,81 @@ void TextPage::buildRunIndex() {
     b.runs.push_back({p->top, p->bottom, p->left, p});
     growBlock(&b, b.runs.back());
   }
-  rebuildRunGroups();
+  rebuildRunGroups(0);
+  indexPastWalk = numRuns > runWalkCount;
 }
 
-// The maxima of every group, from its blocks.
-void TextPage::rebuildRunGroups() {
+// The maxima of every group from the one of block from on, from its blocks.
+void TextPage::rebuildRunGroups(int from) {
   int n = (int)blocks.size();
   groups.resize((n + runGroupSize - 1) / runGroupSize);
-  for (int g = 0; g < (int)groups.size(); ++g) {
+  for (int g = from / runGroupSize; g < (int)groups.size(); ++g) {
     TextRunGroup &grp = groups[g];
-    grp.maxTop = grp.maxBottom = grp.maxLeft = -INFINITY;
     grp.firstBlock = g * runGroupSize;
     grp.numBlocks = std::min(n - grp.firstBlock, runGroupSize);
+    // The blocks' maxima are never NaN.
+    double top = -INFINITY, bottom = -INFINITY, left = -INFINITY;
+    int numRunsIn = 0;
     for (int i = grp.firstBlock; i < grp.firstBlock + grp.numBlocks; ++i) {
-      grow(&grp.maxTop, &grp.maxBottom, &grp.maxLeft, blocks[i].maxTop, blocks[i].maxBottom,
-           blocks[i].maxLeft);
+      const TextRunBlock &b = blocks[i];
+      numRunsIn += (int)b.runs.size();
+      top = b.maxTop > top ? b.maxTop : top;
+      bottom = b.maxBottom > bottom ? b.maxBottom : bottom;
+      left = b.maxLeft > left ? b.maxLeft : left;
     }
+    grp.maxTop = top;
+    grp.maxBottom = bottom;
+    grp.maxLeft = left;
+    grp.numRuns = numRunsIn;
   }
 }
 
 void TextPage::dropRunIndex() {
+  if (linksPending) {
+    linkRuns();
+  }
   blocks.clear();
   groups.clear();
+  indexPastWalk = gFalse;
+}
+
+void TextPage::linkRuns() const {
+  // A second walk fetchAhead runs ahead asks for the runs to be linked.
+  size_t leadBlock = 0, leadPos = 0;
+  auto lead = [&]() {
+    if (leadBlock < blocks.size()) {
+      fetchRun(blocks[leadBlock].runs[leadPos].run);
+      if (++leadPos == blocks[leadBlock].runs.size()) {
+        ++leadBlock;
+        leadPos = 0;
+      }
+    }
+  };
+  for (size_t i = 0; i < fetchAhead; ++i) {
+    lead();
+  }
+  TextString *prev = nullptr;
+  for (const TextRunBlock &b : blocks) {
+    for (const TextRunBox &r : b.runs) {
+      lead();
+      if (prev) {
+        prev->nextYX = r.run;
+      }
+      prev = r.run;
+    }
+  }
+  if (prev) {
+    prev->nextYX = nullptr;
+  }
+  linksPending = gFalse;
 }
 
 // A group or block may hold a run that s goes before only when s goes
 // before a run made of its maxima: each part of goesBefore holds for a run
 // only if it holds for the maxima. Every test counts against the page's
 // budget.
-TextString *TextPage::searchRunIndex(TextString *s, TextString **prev, int *block, int *pos) {
+TextString *TextPage::searchRunIndex(TextString *s, TextString **prev, int *block, int *pos,
+                                     TextRunBox *box, GBool walkCount) {
   double h = s->bottom - s->top;
   double yMid = s->top + 0.5 * h;
   double y80 = s->top + 0.8 * h;
@@ -445,39 +570,46 @@ TextString *TextPage::searchRunIndex(TextString *s, TextString **prev, int *bloc
   auto mayHold = [&](double maxTop, double maxBottom, double maxLeft) {
     return yMid < maxTop || (y80 < maxBottom && maxLeft > right);
   };
-  TextString *before = nullptr;
+  int nBlocks = (int)blocks.size();
+  long long tests = 0;
+  long long passed = 0;  // runs before the group or block being looked at
   for (const TextRunGroup &grp : groups) {
-    ++searchSteps;
-    int end = grp.firstBlock + grp.numBlocks;
+    ++tests;
     if (!mayHold(grp.maxTop, grp.maxBottom, grp.maxLeft)) {
-      before = blocks[end - 1].runs.back().run;
+      passed += grp.numRuns;
       continue;
     }
+    int end = grp.firstBlock + grp.numBlocks;
     for (int i = grp.firstBlock; i < end; ++i) {
       const TextRunBlock &b = blocks[i];
-      ++searchSteps;
+      ++tests;
+      int n = (int)b.runs.size();
       if (!mayHold(b.maxTop, b.maxBottom, b.maxLeft)) {
-        before = b.runs.back().run;
+        passed += n;
         continue;
       }
-      int n = (int)b.runs.size();
+      const TextRunBox *r = b.runs.data();
       for (int k = 0; k < n; ++k) {
-        const TextRunBox &r = b.runs[k];
-        ++searchSteps;
-        // goesBefore(s, r.run), on the copy of its box.
-        if (yMid < r.top || (y80 < r.bottom && r.left > right)) {
-          *prev = before;
+        // goesBefore(s, r[k].run), on the copy of its box.
+        if (yMid < r[k].top || (y80 < r[k].bottom && r[k].left > right)) {
+          // The run before it: in the same block, or the last of the block
+          // before (blocks are never empty).
+          *prev = k > 0 ? r[k - 1].run : i > 0 ? blocks[i - 1].runs.back().run : nullptr;
           *block = i;
           *pos = k;
-          return r.run;
+          *box = r[k];
+          searchSteps += walkCount ? passed + k : tests + k + 1;
+          return r[k].run;
         }
-        before = r.run;
       }
+      tests += n;
+      passed += n;
     }
   }
-  *prev = before;
-  *block = (int)blocks.size() - 1;
-  *pos = (int)blocks.back().runs.size();
+  searchSteps += walkCount ? passed : tests;
+  *prev = blocks[nBlocks - 1].runs.back().run;
+  *block = nBlocks - 1;
+  *pos = (int)blocks[nBlocks - 1].runs.size();
   return nullptr;
 }
 
@@ -488,6 +620,7 @@ void TextPage::addToRunIndex(int block, int pos, TextString *s) {
   growBlock(&b, r);
   TextRunGroup &grp = groups[block / runGroupSize];
   grow(&grp.maxTop, &grp.maxBottom, &grp.maxLeft, r.top, r.bottom, r.left);
+  ++grp.numRuns;
   afterBlock = block;
   afterPos = pos;
   if ((int)b.runs.size() < 2 * runBlockSize) {
@@ -505,7 +638,8 @@ void TextPage::addToRunIndex(int block, int pos, TextString *s) {
     ++afterBlock;
     afterPos -= runBlockSize;
   }
-  rebuildRunGroups();
+  // The groups before this block's keep their blocks.
+  rebuildRunGroups(block);
 }
 
 // Whether the reading layout reads run s into blocks: text that runs left to
@@ -517,19 +651,32 @@ static inline GBool isReadable(const TextString *s) {
 }
 
 void TextPage::coalesce() {
-  // Merging changes the list; no run is placed after it.
+  // Merging changes the list; no run is placed after it. The index holds
+  // the list in order, so that merging can fetch the runs ahead of it.
+  runs.clear();
+  for (const TextRunBlock &b : blocks) {
+    for (const TextRunBox &r : b.runs) {
+      runs.push_back(r.run);
+    }
+  }
   dropRunIndex();
   // The reading layout keeps runs apart at gaps of half a line height or
   // more, which may be gutters between columns; the runs of each of its
   // blocks are merged again as below with the full limit. Runs that it does
   // not read into blocks are merged with the full limit at once.
-  coalesceList(firstYX, readingOrder ? 0.5 : 1);
+  coalesceList(firstYX, readingOrder ? 0.5 : 1, runs.data(), runs.size());
 }
 
-void TextPage::coalesceList(TextString *head, double maxSpace) {
+void TextPage::coalesceList(TextString *head, double maxSpace, TextString *const *order,
+                            size_t n) {
   TextString *s1 = head;
+  // order[k] is the k-th run from head; s2 steps along it one at a time.
+  size_t k = 0;
   while (s1 && s1->nextYX) {
     TextString *s2 = s1->nextYX;
+    if (++k + fetchAhead < n) {
+      fetchRun(order[k + fetchAhead]);
+    }
     double space = s2->left - s1->right;
     double h = s1->bottom - s1->top;
     GBool sameLine;
@@ -1003,16 +1150,30 @@ void TextPage::clear() {
     freeRun(current);
     current = nullptr;
   }
+  dropRunIndex();
+  // Only the runs on the list may hold memory beyond their objects.
   TextString *next;
   for (TextString *s = firstYX; s; s = next) {
     next = s->nextYX;
-    freeRun(s);
+    if (!isKept(s)) {
+      s->~TextString();
+    } else if (s->text->getCapacity() > maxFreeRunBytes + 1 ||
+               s->charRightSize > maxFreeRunBytes) {
+      dropBuffers(s);
+    }
   }
+  for (size_t i = keptRunChunks; i < runChunks.size(); ++i) {
+    ::operator delete(runChunks[i], runAlign);
+  }
+  if (runChunks.size() > (size_t)keptRunChunks) {
+    runChunks.resize(keptRunChunks);
+  }
+  numRunsUsed = 0;
+  freeRuns = nullptr;
   firstYX = firstXY = nullptr;
   insertAfter = insertBefore = nullptr;
   lastYX = nullptr;
   searchSteps = 0;
   numRuns = 0;
-  dropRunIndex();
 }
 

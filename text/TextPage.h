@@ -40,6 +40,7 @@ struct TextRunGroup {
   double maxTop, maxBottom, maxLeft;
   int firstBlock;
   int numBlocks;
+  int numRuns;  // in its blocks
 };
 
 // The runs of one page. Per page: clear(), then beginString / addChar or
@@ -87,43 +88,64 @@ public:
   void resetConversions();
 
   // Head of the reading-order list (runs linked by getNextYX).
-  TextString *getFirstYX() const { return firstYX; }
+  TextString *getFirstYX() const {
+    if (linksPending) {
+      linkRuns();
+    }
+    return firstYX;
+  }
   // Head of the left-to-right list; valid between dump() and clear().
   TextString *getFirstXY() const { return firstXY; }
 
 private:
   // Whether run s goes before run p in reading order.
   static GBool goesBefore(const TextString *s, const TextString *p);
+  // The same on a copy of p's box.
+  static GBool goesBefore(const TextString *s, const TextRunBox &p);
   // Maps the origin and advance to device space, checks for a gap and makes
   // sure there is a current run; fills in the device values.
   void prepareChar(GfxState *state, double x, double y, double dx, double dy,
                    double *x1, double *y1, double *w, double *h);
-  // A run from the kept ones (or a new one), and back.
+  // A run from the page's storage, and back to it.
   TextString *newRun(GfxState *state, GBool hexNames) {
     return newRun(state, state->getCurX(), state->getCurY(), hexNames);
   }
   // The same at the text position (curX, curY).
   TextString *newRun(GfxState *state, double curX, double curY, GBool hexNames);
   void freeRun(TextString *s);
+  // Whether s lies in the chunks of the run storage kept for later pages.
+  GBool isKept(const TextString *s) const;
+  // Gives up the buffers that s holds beyond its object (it stays a valid,
+  // empty run).
+  static void dropBuffers(TextString *s);
   // The reading-order index, made for long lists when a run has to be
   // searched for, and kept up to date as runs are linked in until the
   // page's search budget is spent.
   void buildRunIndex();
+  // Drops the index, linking the runs first if their links are pending.
   void dropRunIndex();
+  // Sets every run's nextYX from the index's order.
+  void linkRuns() const;
   // The first run of the list that s goes before (null: none) and the run
   // before it in *prev, as a walk from the head finds them, and the place
-  // of s in the index (block, position); counts its tests in searchSteps.
-  TextString *searchRunIndex(TextString *s, TextString **prev, int *block, int *pos);
+  // of s in the index (block, position), with the found run's box in *box;
+  // counts its tests in searchSteps, or with walkCount the runs a walk from
+  // the head passes.
+  TextString *searchRunIndex(TextString *s, TextString **prev, int *block, int *pos,
+                             TextRunBox *box, GBool walkCount);
   // Enters s at position pos of block.
   void addToRunIndex(int block, int pos, TextString *s);
-  void rebuildRunGroups();
+  // Cuts the blocks into groups afresh from the group of block from on.
+  void rebuildRunGroups(int from);
   void sortXYPairwise();
   void sortXY();
   void assignColumnsPairwise();
   void assignColumns();
   // Merges the runs of one line in the list that starts at head, where the
-  // gap between two is below maxSpace times the height of the first.
-  void coalesceList(TextString *head, double maxSpace);
+  // gap between two is below maxSpace times the height of the first; order,
+  // if given, holds the list's first n runs in order (only fetched ahead).
+  void coalesceList(TextString *head, double maxSpace, TextString *const *order = nullptr,
+                    size_t n = 0);
   // dump's three passes over the list that starts at firstYX.
   void dumpLines(FILE *f);
   // The reading layout of dump (TextPageReading.cc).
@@ -138,6 +160,7 @@ private:
   TextString *firstXY;
   TextString *insertAfter;
   TextString *insertBefore;
+  TextRunBox beforeBox;  // insertBefore's box, so that the cursor test need not fetch it
   TextString *lastYX;  // last run of the reading-order list
   long long searchSteps;  // tests made while searching for places
   int numRuns;            // runs kept on the page
@@ -146,15 +169,29 @@ private:
   std::vector<TextRunBlock> blocks;
   std::vector<TextRunGroup> groups;
   int afterBlock, afterPos;
+  GBool indexPastWalk;  // the index was made with more than runWalkCount runs
+  // While the index is kept, runs placed through it are not linked into the
+  // list at once (the run before the place lies anywhere in memory): their
+  // links are set from the index when it is dropped, or when the list is
+  // asked for. firstYX and lastYX are always up to date.
+  mutable GBool linksPending;
 
   // Scratch of dump, kept for the next page: the runs, and the smallest top
   // of the chain of closely following runs from each.
   std::vector<TextString *> runs;
   std::vector<double> chainTop;
 
-  // Runs of earlier pages kept for reuse, linked by nextYX.
+  // The storage of the page's runs: chunks of runChunkSize runs, handed
+  // out in order (numRunsUsed so far on this page); a run given back during
+  // the page goes onto freeRuns (linked by nextYX) and is handed out first.
+  // clear() takes every run back at once and keeps only the first chunks,
+  // whose numKeptMade constructed runs keep their buffers for later pages.
+  // A run outside them holds no memory beyond its object once it is given
+  // back, so later chunks are released without a walk.
+  std::vector<TextString *> runChunks;
+  int numRunsUsed;
+  int numKeptMade;
   TextString *freeRuns;
-  int numFreeRuns;
 
   // The bytes of each code of a font (for runs with one hexNames flag),
   // filled as the codes are met: a length of 0 means not yet converted.

@@ -12,11 +12,19 @@
 //------------------------------------------------------------------------
 
 
-TextString::TextString(GfxState *state, GBool hexNamesA) {
+TextString::TextString(GfxState *state, GBool hexNamesA) : TextString() {
+  init(state, hexNamesA);
+}
+
+TextString::TextString() {
+  left = right = top = bottom = 0;
+  column = 0;
   text = &textStore;
   charRight = charRightStore;
-  charRightSize = 16;
-  init(state, hexNamesA);
+  charRightSize = (int)(sizeof(charRightStore) / sizeof(double));
+  numChars = 0;
+  nextYX = nextXY = nullptr;
+  hexNames = vertical = gFalse;
 }
 
 void TextString::init(GfxState *state, double curX, double curY, GBool hexNamesA) {

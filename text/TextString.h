@@ -21,7 +21,7 @@
 
 // One run of output bytes with its box in device space (y grows downwards)
 // and the right edge of the character behind each byte.
-class TextString {
+class alignas(64) TextString {
 public:
   // An empty run at the current text position of state.
   TextString(GfxState *state, GBool hexNamesA);
@@ -61,6 +61,9 @@ public:
   GBool isVertical() const { return vertical; }
 
 private:
+  // An empty run with no box, holding no memory beyond the object; init()
+  // places it.
+  TextString();
   // Empties the run (keeping its buffers) and places it at the current text
   // position of state.
   void init(GfxState *state, GBool hexNamesA) {
@@ -93,19 +96,33 @@ private:
   // x + dx.
   void addBytes16(double x, double dx, const char *buf, int k);
 
+  // Whether the run holds memory beyond its object.
+  GBool holdsBuffers() const {
+    return charRight != charRightStore ||
+           (size_t)(text->getCString() - (const char *)text) >= sizeof(GString);
+  }
+
+  // The fields that placing and merging runs read come first: in an object
+  // aligned to a cache line they share its first line, and the bytes and
+  // right edges of a short run follow in the second.
   double left, right;
   double top, bottom;
-  int column;
+  TextString *nextYX;
+  double *charRight;  // charRightStore while its entries do
   GString textStore;
   GString *text;  // &textStore
-  double *charRight;  // charRightStore while 16 entries do
-  int charRightSize;  // capacity of charRight
-  double charRightStore[16];
-  int numChars;       // characters of text, counted by TextPage::dump
-  TextString *nextYX;
   TextString *nextXY;
-  GBool hexNames;
-  GBool vertical;
+  int column;
+  int charRightSize;  // capacity of charRight
+  int numChars;       // characters of text, counted by TextPage::dump
+  bool hexNames;
+  bool vertical;
+  // Room for the right edges of a run of one or two bytes, which keeps the
+  // object at two cache lines, 128 bytes on 64-bit systems (a page of
+  // glyphs drawn one at a time has hundreds of thousands of such runs);
+  // longer runs hold theirs in memory of their own, which a page keeps with
+  // the run for later pages.
+  double charRightStore[2];
 
   friend class TextPage;
 };

@@ -28,9 +28,22 @@ static const int dctZigZag[64] = {
 static Guchar dctClip[768];
 static GBool dctClipInit = gFalse;
 
+// The chroma terms of the 16.16 conversion by sample value (Cb or Cr +
+// 128): red (32768 + 91881 x Cr) >> 16 and blue (32768 + 116130 x Cb) >> 16
+// whole; green (32768 - 22553 x Cb - 46802 x Cr) >> 16 as its two parts
+// before the shift. Built with dctClip.
+static short dctRedTerm[256], dctBlueTerm[256];
+static int dctGreenCb[256], dctGreenCr[256];
+
 static void initTables() {
   for (int i = -256; i < 512; ++i) {
     dctClip[i + 256] = (Guchar)(i < 0 ? 0 : i > 255 ? 255 : i);
+  }
+  for (int v = 0; v < 256; ++v) {
+    dctRedTerm[v] = (short)((32768 + 91881 * (v - 128)) >> 16);
+    dctBlueTerm[v] = (short)((32768 + 116130 * (v - 128)) >> 16);
+    dctGreenCb[v] = 32768 - 22553 * (v - 128);
+    dctGreenCr[v] = -46802 * (v - 128);
   }
   dctClipInit = gTrue;
 }
@@ -67,21 +80,24 @@ static const int dctSmallCoef = 6400;
 // out[0], out[os], ...: rows with P = 8, R = 128, S = 16; columns with
 // P = 12, R = 2048, S = 1. The flow graph is that of Loeffler, Ligtenberg and
 // Moschytz, with 12-bit constants.
-// upperZero: in[4 * is] to in[7 * is] are known to be 0 (not read), which
-// lets the compiler drop their terms.
-template <typename T, int P, int R, int S, bool upperZero = false>
+// n: in[n * is] and after are known to be 0 (not read), which lets the
+// compiler drop their terms (the same values: every dropped term is 0).
+template <typename T, int P, int R, int S, int n = 8>
 static inline void idct1D(const T *in, int is, T *out, int os) {
-  T i4 = upperZero ? 0 : in[4 * is];
-  T i5 = upperZero ? 0 : in[5 * is];
-  T i6 = upperZero ? 0 : in[6 * is];
-  T i7 = upperZero ? 0 : in[7 * is];
+  T i1 = n > 1 ? in[is] : 0;
+  T i2 = n > 2 ? in[2 * is] : 0;
+  T i3 = n > 3 ? in[3 * is] : 0;
+  T i4 = n > 4 ? in[4 * is] : 0;
+  T i5 = n > 5 ? in[5 * is] : 0;
+  T i6 = n > 6 ? in[6 * is] : 0;
+  T i7 = n > 7 ? in[7 * is] : 0;
   T a0 = (5793 * in[0] + R) >> P;
   T a4 = (5793 * i4 + R) >> P;
-  T a7 = (2896 * (in[is] - i7) + R) >> P;
-  T a1 = (2896 * (in[is] + i7) + R) >> P;
-  T a3 = S * in[3 * is];
+  T a7 = (2896 * (i1 - i7) + R) >> P;
+  T a1 = (2896 * (i1 + i7) + R) >> P;
+  T a3 = S * i3;
   T a5 = S * i5;
-  T a2 = in[2 * is];
+  T a2 = i2;
   T a6 = i6;
 
   T b0 = (a0 + a4 + 1) >> 1;
@@ -119,12 +135,31 @@ static inline T idctDCOnly(T i0) {
   return (((((5793 * i0 + R) >> P) + 1) >> 1) + 1) >> 1;
 }
 
-// An output value of the column pass as a sample.
+// An output value of the column pass as a sample, clipped to 0 ... 255 with
+// masks (which vectorise where comparisons of 32-bit values do not).
 template <typename T>
 static inline Guchar idctSample(T o) {
+  const int signBit = (int)sizeof(T) * 8 - 1;
   T v = ((o + 8) >> 4) + 128;
-  v = v < 0 ? 0 : v;
-  return (Guchar)(v > 255 ? 255 : v);
+  v &= ~(v >> signBit);     // below 0: 0
+  v |= (255 - v) >> signBit;  // above 255: all ones, whose low byte is 255
+  return (Guchar)v;
+}
+
+// The column pass of the eight columns of blk, rows n and below known to
+// be 0, into 8 rows of 8 samples (the loop over the columns is one the
+// compiler turns into vector operations).
+template <typename T, int n>
+static inline void idctColumns(const T *blk, Guchar *out, int stride) {
+  T o[64];
+  for (int k = 0; k < 8; ++k) {
+    idct1D<T, 12, 2048, 1, n>(blk + k, 8, o + k, 8);
+  }
+  for (int r = 0; r < 8; ++r) {
+    for (int k = 0; k < 8; ++k) {
+      out[r * stride + k] = idctSample<T>(o[8 * r + k]);
+    }
+  }
 }
 
 // The 8x8 inverse DCT of blk (natural order, transformed in place by the
@@ -146,7 +181,7 @@ static void idct8x8(T *blk, int rowMask, Guchar *out, int stride) {
       }
       lowerRows |= r > 0 && v != 0;
     } else if ((p[4] | p[5] | p[6] | p[7]) == 0) {
-      idct1D<T, 8, 128, 16, true>(p, 1, p, 1);
+      idct1D<T, 8, 128, 16, 4>(p, 1, p, 1);
       lowerRows |= r > 0;
     } else {
       idct1D<T, 8, 128, 16>(p, 1, p, 1);
@@ -162,23 +197,21 @@ static void idct8x8(T *blk, int rowMask, Guchar *out, int stride) {
     }
     return;
   }
-  if ((rowMask & 0xf0) == 0) {
-    // rows 4-7 all 0: common in smooth pictures
-    for (int k = 0; k < 8; ++k) {
-      T o[8];
-      idct1D<T, 12, 2048, 1, true>(blk + k, 8, o, 1);
-      for (int r = 0; r < 8; ++r) {
-        out[r * stride + k] = idctSample<T>(o[r]);
-      }
-    }
-    return;
-  }
-  for (int k = 0; k < 8; ++k) {
-    T o[8];
-    idct1D<T, 12, 2048, 1>(blk + k, 8, o, 1);
-    for (int r = 0; r < 8; ++r) {
-      out[r * stride + k] = idctSample<T>(o[r]);
-    }
+  // Rows from the last that may hold a non-zero value on are 0.
+  switch (31 - __builtin_clz((unsigned)rowMask)) {
+  case 0:
+  case 1:
+    idctColumns<T, 2>(blk, out, stride);
+    break;
+  case 2:
+    idctColumns<T, 3>(blk, out, stride);
+    break;
+  case 3:
+    idctColumns<T, 4>(blk, out, stride);
+    break;
+  default:
+    idctColumns<T, 8>(blk, out, stride);
+    break;
   }
 }
 
@@ -214,7 +247,8 @@ DCTStream::DCTStream(Stream *strA)
     : FilterStream(strA), width(0), height(0), mcuWidth(0), mcuHeight(0), numComps(0),
       colorXform(0), gotAdobeMarker(gFalse), restartInterval(0), numQuantTables(0),
       numDCHuffTables(0), numACHuffTables(0), quantDefined(0), dcDefined(0), acDefined(0),
-      bufWidth(0), regularMCU(gTrue), y(0), dy(0), restartCtr(0), restartMarker(0xd0),
+      bufWidth(0), regularMCU(gTrue), packedChroma(gFalse), chromaH(1),
+      chromaV(1), hRep{1, 1, 1, 1}, vRep{1, 1, 1, 1}, y(0), dy(0), restartCtr(0), restartMarker(0xd0),
       progressive(gFalse), multiScan(gFalse), scansDone(gFalse), eoiSeen(gFalse),
       numScanComps(0), ss(0), se(63), ah(0), al(0), eobrun(0), numScans(0), mcusAcross(0),
       mcusDown(0), mcuRow(0),
@@ -227,6 +261,7 @@ DCTStream::DCTStream(Stream *strA)
   memset(quantTables, 0, sizeof(quantTables));
   memset(dcHuffTables, 0, sizeof(dcHuffTables));
   memset(acHuffTables, 0, sizeof(acHuffTables));
+  memset(acFast, 0, sizeof(acFast));
   memset(rowBuf, 0, sizeof(rowBuf));
   memset(compBuf, 0, sizeof(compBuf));
   memset(rawAfter, 0, sizeof(rawAfter));
@@ -319,24 +354,11 @@ GBool DCTStream::fillLine() {
   }
   Guchar *p = lineBuf;
   if (colorXform && regularMCU && numComps >= 3) {
-    const Guchar *yRow = rowBuf[0][dy], *cbRow = rowBuf[1][dy], *crRow = rowBuf[2][dy];
-    const int w = width;
+    // (chromaH and chromaV are 1 unless components 1 and 2 are packed)
     if (numComps == 3) {
-      for (int x = 0; x < w; ++x, p += 3) {
-        int yv = (yRow[x] << 16) + 32768, cb = cbRow[x] - 128, cr = crRow[x] - 128;
-        p[0] = descale(yv + 91881 * cr);
-        p[1] = descale(yv - 22553 * cb - 46802 * cr);
-        p[2] = descale(yv + 116130 * cb);
-      }
+      chromaH == 2 ? convertLine<3, 2>(p) : convertLine<3, 1>(p);
     } else {
-      const Guchar *kRow = rowBuf[3][dy];
-      for (int x = 0; x < w; ++x, p += 4) {
-        int yv = (yRow[x] << 16) + 32768, cb = cbRow[x] - 128, cr = crRow[x] - 128;
-        p[0] = (Guchar)(255 - descale(yv + 91881 * cr));
-        p[1] = (Guchar)(255 - descale(yv - 22553 * cb - 46802 * cr));
-        p[2] = (Guchar)(255 - descale(yv + 116130 * cb));
-        p[3] = kRow[x];
-      }
+      chromaH == 2 ? convertLine<4, 2>(p) : convertLine<4, 1>(p);
     }
   } else if (numComps == 1) {
     memcpy(p, rowBuf[0][dy], width);
@@ -354,6 +376,48 @@ GBool DCTStream::fillLine() {
   lineEnd = lineBuf + (long)width * numComps;
   bufEnd = y == height ? lineEnd - 1 : lineEnd;
   return gTrue;
+}
+
+// YCbCr to RGB (nComps 3) or YCCK to CMYK (nComps 4) of row dy into p,
+// interleaved, with components 1 and 2 at their own resolution (hRep
+// pixels per sample across, chromaV rows per sample down). The 16.16
+// conversion of Y (shifted left by 16) plus a chroma term t, descaled, is
+// Y + (t >> 16) (Y << 16 is a whole multiple of 1 << 16): the chroma terms
+// are taken once per chroma sample (from tables), and each pixel adds its Y.
+template <int nComps, int hRep>
+void DCTStream::convertLine(Guchar *p) {
+  const Guchar *yRow = rowBuf[0][dy];
+  const Guchar *cbRow = rowBuf[1][dy / chromaV], *crRow = rowBuf[2][dy / chromaV];
+  const Guchar *kRow = nComps == 4 ? rowBuf[3][dy] : nullptr;
+  // Y + a term lies within -256 ... 511 for every sample value.
+  const Guchar *clip = dctClip + 256;
+  const int inv = nComps == 4 ? 255 : 0;  // CMY: 255 minus the value
+  // The clipping table moved by each term, indexed by Y.
+  auto pixel = [&](Guchar *q, int x, int rt, int gt, int bt) {
+    int yv = yRow[x];
+    const Guchar *rc = clip + rt, *gc = clip + gt, *bc = clip + bt;
+    q[0] = (Guchar)(inv ^ rc[yv]);
+    q[1] = (Guchar)(inv ^ gc[yv]);
+    q[2] = (Guchar)(inv ^ bc[yv]);
+    if (nComps == 4) {
+      q[3] = kRow[x];
+    }
+  };
+  const int n = width / hRep;  // whole chroma samples
+  for (int i = 0; i < n; ++i, p += hRep * nComps) {
+    int cbv = cbRow[i], crv = crRow[i];
+    int rt = dctRedTerm[crv];
+    int gt = (dctGreenCb[cbv] + dctGreenCr[crv]) >> 16;
+    int bt = dctBlueTerm[cbv];
+    for (int j = 0; j < hRep; ++j) {
+      pixel(p + j * nComps, i * hRep + j, rt, gt, bt);
+    }
+  }
+  for (int x = n * hRep; x < width; ++x, p += nComps) {
+    // the last pixels, sharing a sample of their own
+    int cbv = cbRow[n], crv = crRow[n];
+    pixel(p, x, dctRedTerm[crv], (dctGreenCb[cbv] + dctGreenCr[crv]) >> 16, dctBlueTerm[cbv]);
+  }
 }
 
 // ---- Header ----
@@ -402,6 +466,7 @@ GBool DCTStream::readHeader() {
   memset(quantTables, 0, sizeof(quantTables));
   memset(dcHuffTables, 0, sizeof(dcHuffTables));
   memset(acHuffTables, 0, sizeof(acHuffTables));
+  memset(acFast, 0, sizeof(acFast));
   for (;;) {
     int c = readMarker();
     switch (c) {
@@ -517,7 +582,8 @@ GBool DCTStream::readHuffmanTables() {
       return gFalse;
     }
     DCTHuffTable *tbl;
-    if (index & 0x10) {
+    GBool isAC = (index & 0x10) != 0;
+    if (isAC) {
       index &= 0x0f;
       if (index >= numACHuffTables) {
         numACHuffTables = index + 1;
@@ -562,6 +628,24 @@ GBool DCTStream::readHuffmanTables() {
         if (d >= 0 && d < tbl->numCodes[len]) {
           tbl->lookup[v] = (Gushort)((len << 8) | tbl->sym[tbl->firstSym[len] + d]);
           break;
+        }
+      }
+    }
+    if (isAC) {
+      short *fast = acFast[index];
+      for (int v = 0; v < (1 << dctLookupBits); ++v) {
+        int e = tbl->lookup[v], len = e >> 8, size = e & 0x0f;
+        fast[v] = 0;
+        if (e && (e & 0xff) == 0) {
+          fast[v] = (short)len;  // end of block
+        } else if (e && size > 0 && len + size <= dctLookupBits) {
+          int amp = (v >> (dctLookupBits - len - size)) & ((1 << size) - 1);
+          if (amp < (1 << (size - 1))) {
+            amp -= (1 << size) - 1;  // EXTEND
+          }
+          if (amp >= -128 && amp <= 127) {
+            fast[v] = (short)(amp * 256 + (((e & 0xff) >> 4) << 4) + len + size);
+          }
         }
       }
     }
@@ -724,6 +808,19 @@ GBool DCTStream::setUpFrame() {
       comps[2].id == 3) {
     colorXform = 1;
   }
+  // Replication of each component's samples across and down.
+  for (int i = 0; i < 4; ++i) {
+    hRep[i] = vRep[i] = 1;
+  }
+  for (int i = 0; i < numComps; ++i) {
+    hRep[i] = mcuWidth / comps[i].hSample / 8;
+    vRep[i] = mcuHeight / comps[i].vSample / 8;
+  }
+  packedChroma = regularMCU && colorXform && numComps >= 3 && hRep[0] == 1 && vRep[0] == 1 &&
+                 hRep[3] == 1 && vRep[3] == 1 && hRep[1] == hRep[2] && vRep[1] == vRep[2] &&
+                 hRep[1] <= 2 && vRep[1] <= 2;
+  chromaH = packedChroma ? hRep[1] : 1;
+  chromaV = packedChroma ? vRep[1] : 1;
   y = 0;
   dy = mcuHeight;
   return gTrue;
@@ -789,11 +886,16 @@ GBool DCTStream::readMCURow() {
 // for 64 samples.
 void DCTStream::placeBlock(int cc, int *coefs, int rowMask, GBool big, int x1, int x2, int y2,
                            Guchar *block) {
-  DCTComponentInfo *ci = &comps[cc];
-  int hs = mcuWidth / ci->hSample, vs = mcuHeight / ci->vSample;
-  int hr = hs / 8, vr = vs / 8;
+  int hr = hRep[cc], vr = vRep[cc];
   if (regularMCU && hr == 1 && vr == 1) {
     idctBlock(coefs, rowMask, big, rowBuf[cc][y2] + x1 + x2, bufWidth);
+    return;
+  }
+  if (packedChroma && (cc == 1 || cc == 2)) {
+    // At the component's own resolution (convertLine replicates); hr and
+    // vr are 1 or 2.
+    idctBlock(coefs, rowMask, big, rowBuf[cc][y2 >> (vr - 1)] + ((x1 + x2) >> (hr - 1)),
+              bufWidth);
     return;
   }
   idctBlock(coefs, rowMask, big, block, 8);
@@ -876,9 +978,23 @@ GBool DCTStream::readDataUnit(DCTComponentInfo *ci, int *coefs, int *rowMask, GB
   const DCTHuffTable *acTable = &acHuffTables[ci->acHuffTable];
   const Gushort *quant = quantTables[ci->quantTable];
 
-  int s = readHuffSym(dcTable);
-  if (s == dctFail) {
-    return gFalse;
+  // The DC code and its amplitude straight from the bit buffer while 32
+  // bits stand ahead (a code of the look-up table and an amplitude of up to
+  // 16 bits), else through readHuffSym and readAmp.
+  if (bitCnt < 32) {
+    fillBits();
+  }
+  int e = bitCnt >= 32 ? dcTable->lookup[bitBuf >> (64 - dctLookupBits)] : 0;
+  int s;
+  if (e) {
+    bitBuf <<= e >> 8;
+    bitCnt -= e >> 8;
+    s = e & 0xff;
+  } else {
+    s = readHuffSym(dcTable);
+    if (s == dctFail) {
+      return gFalse;
+    }
   }
   // 8-bit samples have DC differences of at most 11 bits; a size above 16
   // cannot be read into a coefficient.
@@ -886,12 +1002,19 @@ GBool DCTStream::readDataUnit(DCTComponentInfo *ci, int *coefs, int *rowMask, GB
     error(dataPos(), "Bad Huffman code in DCT stream");
     return gFalse;
   }
-  int amp = 0;
-  if (s > 0 && !readAmp(s, &amp)) {
+  int dcAmp = 0;
+  if (s > 0 && e) {
+    dcAmp = (int)(bitBuf >> (64 - s));
+    bitBuf <<= s;
+    bitCnt -= s;
+    if (dcAmp < (1 << (s - 1))) {
+      dcAmp -= (1 << s) - 1;
+    }
+  } else if (s > 0 && !readAmp(s, &dcAmp)) {
     return gFalse;
   }
   // Damaged data may drive the predictor without bound: it wraps.
-  ci->prevDC = (int)((unsigned)ci->prevDC + (unsigned)amp);
+  ci->prevDC = (int)((unsigned)ci->prevDC + (unsigned)dcAmp);
   long long dc = (long long)ci->prevDC * quant[0];
   coefs[0] = (int)(unsigned)dc;
   GBool large = dc > dctSmallCoef || dc < -dctSmallCoef;
@@ -901,7 +1024,40 @@ GBool DCTStream::readDataUnit(DCTComponentInfo *ci, int *coefs, int *rowMask, GB
   // (fewer than 32 bits read ahead) through readHuffSym and readAmp.
   unsigned long long bb = bitBuf;
   int bc = bitCnt;
+  const short *fast = acFast[ci->acHuffTable];
   for (int i = 1; i <= 63;) {
+    if (bc < dctLookupBits) {
+      bitBuf = bb;
+      bitCnt = bc;
+      fillBits();
+      bb = bitBuf;
+      bc = bitCnt;
+    }
+    // A code and its amplitude at once, as the steps below read them (all
+    // of its bits stand ahead).
+    int f = bc >= dctLookupBits ? fast[bb >> (64 - dctLookupBits)] : 0;
+    if (f) {
+      int len = f & 0x0f;
+      bb <<= len;
+      bc -= len;
+      if ((unsigned)f < 0x100) {
+        break;  // end of block
+      }
+      i += (f >> 4) & 0x0f;
+      if (i > 63) {
+        bitBuf = bb;
+        bitCnt = bc;
+        error(dataPos(), "Bad Huffman code in DCT stream");
+        return gFalse;
+      }
+      int k = dctZigZag[i];
+      int v = (f >> 8) * quant[k];
+      coefs[k] = v;
+      mask |= 1 << (k >> 3);
+      large |= v > dctSmallCoef || v < -dctSmallCoef;
+      ++i;
+      continue;
+    }
     int run = 0, c;
     for (;;) {
       if (bc < 32) {
@@ -939,6 +1095,7 @@ GBool DCTStream::readDataUnit(DCTComponentInfo *ci, int *coefs, int *rowMask, GB
     }
     run += c >> 4;
     int n = c & 0x0f;
+    int amp;
     if (n == 0) {
       amp = 0;
     } else if (bc >= n) {

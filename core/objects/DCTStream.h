@@ -5,7 +5,7 @@
 
 // Codes of up to this many bits are found with one table look-up; longer
 // codes go on bit by bit from there.
-static const int dctLookupBits = 9;
+static const int dctLookupBits = 10;
 
 // One Huffman table: the canonical code ranges of each code length (index
 // 1-16) and the symbols in code order.
@@ -60,6 +60,8 @@ private:
   int getCharSlow();
   int lookCharSlow();
   GBool fillLine();
+  template <int nComps, int hRep>
+  void convertLine(Guchar *p);
   void freeBuffers();
 
   // Header
@@ -113,6 +115,11 @@ private:
   int numQuantTables;
   DCTHuffTable dcHuffTables[4];
   DCTHuffTable acHuffTables[4];
+  // For each AC table, indexed like its lookup: what the next
+  // dctLookupBits bits hold when they hold a whole coefficient (code and
+  // amplitude bits, amplitude -128 ... 127): amplitude * 256 + (run << 4) +
+  // the length of both; an end-of-block code: its length; else 0.
+  short acFast[4][1 << dctLookupBits];
   int numDCHuffTables, numACHuffTables;
   // Tables that a segment has defined since the last reset: bit n for
   // table n.
@@ -124,6 +131,16 @@ private:
   // fall outside the row buffer are dropped and colours are converted in
   // the buffer MCU by MCU.
   GBool regularMCU;
+  // In a regular colour-converted frame whose components 0 (and 3) are
+  // not subsampled and whose components 1 and 2 are subsampled alike, by 1
+  // or 2 each way, components 1 and 2 are kept at their own resolution
+  // (chromaH x chromaV pixels per sample) and replicated as each row is
+  // delivered.
+  GBool packedChroma;
+  int chromaH, chromaV;
+  // Each component's replication of its samples across and down (the MCU
+  // size over its blocks' extent, divided by 8).
+  int hRep[4], vRep[4];
   int y, dy;                  // next image row to deliver; its row in the MCU row
   int restartCtr;
   int restartMarker;

@@ -84,6 +84,62 @@ protected:
     }
   }
 
+  // A run's box and text as a page of its own holds it.
+  struct Box {
+    double top, bottom, left, right;
+    std::string text;
+  };
+  Box boxOf(double x, double y, const std::string &s, double size) {
+    TextPage alone(gFalse, gTrue);
+    show(alone, x, y, s, 0, 5, size);
+    const TextString *r = alone.getFirstYX();
+    EXPECT_TRUE(r && !r->getNextYX());
+    if (!r) return {0, 0, 0, 0, ""};
+    return {r->getTop(), r->getBottom(), r->getLeft(), r->getRight(), r->getText()->getCString()};
+  }
+
+  // The reading order of runs shown in turn (indices into shown), each
+  // placed by the cursors or else by a walk from the head of the list,
+  // worked out on their boxes.
+  static std::vector<int> placedOrder(const std::vector<Box> &shown) {
+    auto goesBefore = [&](int a, int b) {
+      const Box &s = shown[a], &p = shown[b];
+      double h = s.bottom - s.top;
+      return s.top + 0.5 * h < p.top || (s.top + 0.8 * h < p.bottom && p.left > s.right);
+    };
+    std::vector<int> order;
+    int after = -1, before = -1;  // the cursors, -1: none
+    for (int i = 0; i < (int)shown.size(); ++i) {
+      size_t at;
+      if ((after < 0 || !goesBefore(i, after)) && (before < 0 || goesBefore(i, before))) {
+        at = after < 0 ? 0 : std::find(order.begin(), order.end(), after) - order.begin() + 1;
+      } else {
+        for (at = 0; at < order.size() && !goesBefore(i, order[at]); ++at) {
+        }
+        before = at < order.size() ? order[at] : -1;
+      }
+      order.insert(order.begin() + at, i);
+      after = i;
+    }
+    return order;
+  }
+
+  // Whether the page's list holds the runs shown in order.
+  static testing::AssertionResult listReads(const TextPage &page, const std::vector<Box> &shown,
+                                            const std::vector<int> &order) {
+    size_t k = 0;
+    for (const TextString *r = page.getFirstYX(); r; r = r->getNextYX(), ++k) {
+      if (k == order.size()) return testing::AssertionFailure() << "more runs than shown";
+      const Box &b = shown[order[k]];
+      if (!(r->getTop() == b.top && r->getLeft() == b.left && r->getRight() == b.right &&
+            r->getText()->getCString() == b.text)) {
+        return testing::AssertionFailure() << "place " << k;
+      }
+    }
+    if (k != order.size()) return testing::AssertionFailure() << k << " runs of " << order.size();
+    return testing::AssertionSuccess();
+  }
+
   static int countRuns(TextPage &page) {
     int n = 0;
     for (TextString *s = page.getFirstYX(); s; s = s->getNextYX()) {
@@ -681,15 +737,11 @@ TEST_F(TextPageTest, TwoHundredThousandRunsComeOutWhole) {
 TEST_F(TextPageTest, LongListsPlaceRunsAsAWalkFromTheHead) {
   // Pages long enough to be searched through the block index: every run
   // lands where the cursors, or else a walk from the head of the list, put
-  // it (worked out here on each run's box, taken from a page of its own).
-  struct Box {
-    double top, bottom, left, right;
-    std::string text;
-  };
+  // it.
   static const double sizes[] = {10, 10, 12, 5, 20};
   for (unsigned seed = 1; seed <= 3; ++seed) {
     std::mt19937 rng(seed);
-    TextPage page(gFalse, gFalse), alone(gFalse, gTrue);
+    TextPage page(gFalse, gFalse);
     std::vector<Box> shown;
     for (int i = 0; i < 5000; ++i) {
       // Mostly in order, line by line, with runs out of order among them.
@@ -699,41 +751,30 @@ TEST_F(TextPageTest, LongListsPlaceRunsAsAWalkFromTheHead) {
       std::string s(1 + rng() % 4, (char)('a' + rng() % 26));
       double size = sizes[rng() % 5];
       show(page, x, y, s, 0, 5, size);
-      alone.clear();
-      show(alone, x, y, s, 0, 5, size);
-      const TextString *r = alone.getFirstYX();
-      ASSERT_TRUE(r && !r->getNextYX());
-      shown.push_back({r->getTop(), r->getBottom(), r->getLeft(), r->getRight(),
-                       r->getText()->getCString()});
+      shown.push_back(boxOf(x, y, s, size));
     }
-    auto goesBefore = [&](int a, int b) {
-      const Box &s = shown[a], &p = shown[b];
-      double h = s.bottom - s.top;
-      return s.top + 0.5 * h < p.top || (s.top + 0.8 * h < p.bottom && p.left > s.right);
-    };
-    std::vector<int> order;
-    int after = -1, before = -1;  // the cursors, -1: none
-    for (int i = 0; i < (int)shown.size(); ++i) {
-      size_t at;
-      if ((after < 0 || !goesBefore(i, after)) && (before < 0 || goesBefore(i, before))) {
-        at = after < 0 ? 0 : std::find(order.begin(), order.end(), after) - order.begin() + 1;
-      } else {
-        for (at = 0; at < order.size() && !goesBefore(i, order[at]); ++at) {
-        }
-        before = at < order.size() ? order[at] : -1;
-      }
-      order.insert(order.begin() + at, i);
-      after = i;
+    EXPECT_TRUE(listReads(page, shown, placedOrder(shown))) << "seed " << seed;
+  }
+}
+
+TEST_F(TextPageTest, ListAskedForWhileRunsArePlacedIsTheListSoFar) {
+  // Runs in random order, placed through the index, which links them into
+  // the list only when the list is asked for: the list read between two runs
+  // holds the runs so far as the cursors, or else a walk from the head, put
+  // them, and reading it changes no later place.
+  std::mt19937 rng(11);
+  TextPage page(gFalse, gFalse);
+  std::vector<Box> shown;
+  static const int askAt[] = {2100, 2101, 3000, 4500, 6000};
+  int i = 0;
+  for (int n : askAt) {
+    for (; i < n; ++i) {
+      double x = 100 + 5 * (rng() % 90), y = 700 - 6.5 * (rng() % 100);
+      std::string s(1 + rng() % 3, (char)('a' + rng() % 26));
+      show(page, x, y, s);
+      shown.push_back(boxOf(x, y, s, 10));
     }
-    size_t k = 0;
-    for (const TextString *r = page.getFirstYX(); r; r = r->getNextYX(), ++k) {
-      ASSERT_LT(k, order.size());
-      const Box &b = shown[order[k]];
-      ASSERT_TRUE(r->getTop() == b.top && r->getLeft() == b.left && r->getRight() == b.right &&
-                  r->getText()->getCString() == b.text)
-          << "seed " << seed << " place " << k;
-    }
-    EXPECT_EQ(k, order.size());
+    EXPECT_TRUE(listReads(page, shown, placedOrder(shown))) << "after " << n;
   }
 }
 
@@ -833,6 +874,45 @@ TEST_F(TextPageTest, RunsReusedFromEarlierPagesStartEmpty) {
   }
   EXPECT_EQ(dump(page), dump(fresh));
   EXPECT_EQ(dump(fresh), "ab    cd\nef\n");
+}
+
+TEST_F(TextPageTest, PagesOfEveryKindInTurnReadAsOnAFreshPage) {
+  // One page object through pages that use fewer or more runs than it keeps
+  // for later pages (4096), hold long runs (buffers past what is kept) or
+  // end with runs still open and links not yet set: each page reads as the
+  // same page does on a fresh object.
+  struct PageKind {
+    const char *name;
+    int runs;      // random runs (randomPage), or
+    int longRuns;  // lines of 5000 characters
+    bool abandon;  // cleared before it is written, inside a string
+  };
+  static const PageKind kinds[] = {
+      {"Small", 12, 0, false},          {"PastTheKeptRuns", 9000, 0, false},
+      {"LongRuns", 0, 6, false},        {"WithinTheKeptRuns", 3000, 0, false},
+      {"Abandoned", 9000, 2, true},     {"SmallAfterAbandoned", 12, 0, false},
+      {"PastTheKeptRunsAgain", 9000, 0, false},
+  };
+  auto fill = [&](TextPage &page, const PageKind &k, unsigned seed) {
+    randomPage(page, seed, k.runs);
+    for (int i = 0; i < k.longRuns; ++i) {
+      show(page, 100, 700 - 13 * i, std::string(5000, (char)('a' + i)));
+    }
+  };
+  TextPage page(gFalse, gFalse);
+  unsigned seed = 40;
+  for (const PageKind &k : kinds) {
+    page.clear();
+    fill(page, k, ++seed);
+    if (k.abandon) {
+      page.beginString(state, nullptr, gFalse);
+      page.addChar(state, 0, 0, 5, 0, 'z');
+      continue;
+    }
+    TextPage fresh(gFalse, gFalse);
+    fill(fresh, k, seed);
+    EXPECT_EQ(dump(page), dump(fresh)) << k.name;
+  }
 }
 
 TEST_F(TextPageTest, StaircaseColumnsStayBounded) {

@@ -850,6 +850,51 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DCTStreamExact,
                            return n;
                          });
 
+// JPEGs of every common layout (tests/data/dct/make_pinned.py) and the
+// samples this decoder delivered for them when they were made
+// (make_pinned.sh): the exact output of the inverse DCT, up-sampling and
+// colour conversion stays as it was, read byte by byte and in pieces.
+struct PinnedCase {
+  const char *name;
+  const char *file;
+};
+
+const PinnedCase pinnedCases[] = {
+    {"Baseline420OddSize", "pinned-seq420-61x45"},
+    {"Baseline444Q100", "pinned-seq444-40x24-q100"},
+    {"Baseline422Q50OddSize", "pinned-seq422-33x17-q50"},
+    {"GreyOddSize", "pinned-grey-29x19"},
+    {"AdobeCMYK", "pinned-cmyk-21x13"},
+    {"Restart420EveryTwoMCUs", "pinned-restart420-50x34"},
+    {"RestartGreyEveryRow", "pinned-restart-grey-27x20"},
+    {"Progressive420OddSize", "pinned-progressive420-45x29"},
+    {"Progressive444Q95", "pinned-progressive444-23x14"},
+};
+
+class DCTStreamPinned : public testing::TestWithParam<PinnedCase> {};
+
+TEST_P(DCTStreamPinned, DeliversThePinnedSamples) {
+  std::string dir = std::string(TEST_DATA_DIR) + "/dct/";
+  bool ok1 = false, ok2 = false;
+  std::string jpeg = readFile(dir + GetParam().file + ".jpg", &ok1);
+  std::string raw = readFile(dir + GetParam().file + ".raw", &ok2);
+  ASSERT_TRUE(ok1 && ok2);
+  ErrorCapture cap;
+  EXPECT_EQ(decodeDCT(jpeg), raw);
+  DCTStream str(new MemStream(jpeg));
+  str.reset();
+  std::string pieces;
+  char buf[997];
+  for (int n; (n = str.read((Guchar *)buf, (int)sizeof(buf))) > 0;) {
+    pieces.append(buf, n);
+  }
+  EXPECT_EQ(pieces, raw);
+  EXPECT_EQ(cap.text(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, DCTStreamPinned, testing::ValuesIn(pinnedCases),
+                         [](const auto &i) { return std::string(i.param.name); });
+
 }  // namespace
 
 namespace {
