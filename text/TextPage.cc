@@ -12,6 +12,8 @@
 #include <new>
 #include <vector>
 
+#include <sys/mman.h>
+
 #include "Error.h"
 #include "TextBlocks.h"
 #include "TextConversion.h"
@@ -33,6 +35,53 @@ static const std::align_val_t runAlign = std::align_val_t(alignof(TextString));
 static_assert(sizeof(void *) != 8 || sizeof(TextString) == 128,
               "a run takes two cache lines");
 #define maxFreeRunBytes 4096
+
+// Past the first runRegionsFrom chunks (16384 runs, 2 MiB), chunks come
+// from regions of runRegionChunks chunks (2 MiB, aligned to their size)
+// mapped for the page, which the system is asked to back with large pages:
+// a page of hundreds of thousands of runs then costs a few page faults
+// instead of one per 4 KiB. Smaller pages never map one, so they keep
+// their memory as it was.
+static const int runRegionsFrom = 32;
+static const int runRegionChunks = 32;
+static const size_t runRegionBytes = (size_t)runRegionChunks * runChunkSize * sizeof(TextString);
+
+// A region of runRegionBytes for runs; *mapped tells how to release it.
+static void *newRunRegion(GBool *mapped) {
+#ifdef MAP_ANONYMOUS
+  // Twice the size, trimmed to the aligned part, so that the region can be
+  // backed by large pages of its size.
+  size_t len = 2 * runRegionBytes;
+  void *p = mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p != MAP_FAILED) {
+    uintptr_t start = (uintptr_t)p;
+    uintptr_t aligned = (start + runRegionBytes - 1) & ~(uintptr_t)(runRegionBytes - 1);
+    if (aligned > start) {
+      munmap(p, aligned - start);
+    }
+    if (aligned + runRegionBytes < start + len) {
+      munmap((void *)(aligned + runRegionBytes), start + len - aligned - runRegionBytes);
+    }
+#ifdef MADV_HUGEPAGE
+    madvise((void *)aligned, runRegionBytes, MADV_HUGEPAGE);
+#endif
+    *mapped = gTrue;
+    return (void *)aligned;
+  }
+#endif
+  *mapped = gFalse;
+  return ::operator new(runRegionBytes, runAlign);
+}
+
+static void deleteRunRegion(void *p, GBool mapped) {
+#ifdef MAP_ANONYMOUS
+  if (mapped) {
+    munmap(p, runRegionBytes);
+    return;
+  }
+#endif
+  ::operator delete(p, runAlign);
+}
 
 TextPage::TextPage(GBool useASCII7A, GBool rawOrderA)
     : TextPage(useASCII7A ? textEncodingASCII7 : textEncodingLatin1, rawOrderA) {}
@@ -88,7 +137,7 @@ TextString *TextPage::newRun(GfxState *state, double curX, double curY, GBool he
   }
   int chunk = numRunsUsed / runChunkSize, slot = numRunsUsed % runChunkSize;
   if (chunk == (int)runChunks.size()) {
-    runChunks.push_back((TextString *)::operator new(runChunkSize * sizeof(TextString), runAlign));
+    runChunks.push_back(newRunChunk(chunk));
   }
   s = runChunks[chunk] + slot;
   if (numRunsUsed < numKeptMade) {
@@ -103,6 +152,19 @@ TextString *TextPage::newRun(GfxState *state, double curX, double curY, GBool he
   new (s) TextString();
   s->init(state, curX, curY, hexNames);
   return s;
+}
+
+TextString *TextPage::newRunChunk(int chunk) {
+  if (chunk < runRegionsFrom) {
+    return (TextString *)::operator new(runChunkSize * sizeof(TextString), runAlign);
+  }
+  int k = (chunk - runRegionsFrom) % runRegionChunks;
+  if (k == 0) {
+    RunRegion r;
+    r.start = newRunRegion(&r.mapped);
+    runRegions.push_back(r);
+  }
+  return (TextString *)runRegions.back().start + (size_t)k * runChunkSize;
 }
 
 GBool TextPage::isKept(const TextString *s) const {
@@ -1162,9 +1224,13 @@ void TextPage::clear() {
       dropBuffers(s);
     }
   }
-  for (size_t i = keptRunChunks; i < runChunks.size(); ++i) {
+  for (size_t i = keptRunChunks; i < runChunks.size() && i < (size_t)runRegionsFrom; ++i) {
     ::operator delete(runChunks[i], runAlign);
   }
+  for (const RunRegion &r : runRegions) {
+    deleteRunRegion(r.start, r.mapped);
+  }
+  runRegions.clear();
   if (runChunks.size() > (size_t)keptRunChunks) {
     runChunks.resize(keptRunChunks);
   }

@@ -113,6 +113,8 @@ private:
   // The same at the text position (curX, curY).
   TextString *newRun(GfxState *state, double curX, double curY, GBool hexNames);
   void freeRun(TextString *s);
+  // Room for the chunk of runChunkSize runs numbered chunk.
+  TextString *newRunChunk(int chunk);
   // Whether s lies in the chunks of the run storage kept for later pages.
   GBool isKept(const TextString *s) const;
   // Gives up the buffers that s holds beyond its object (it stays a valid,
@@ -187,8 +189,15 @@ private:
   // clear() takes every run back at once and keeps only the first chunks,
   // whose numKeptMade constructed runs keep their buffers for later pages.
   // A run outside them holds no memory beyond its object once it is given
-  // back, so later chunks are released without a walk.
+  // back, so later chunks are released without a walk. The chunks of a
+  // long page past the first lie in regions of their own (runRegions),
+  // released at clear().
   std::vector<TextString *> runChunks;
+  struct RunRegion {
+    void *start;
+    GBool mapped;  // mapped (unmapped on release) or from the heap
+  };
+  std::vector<RunRegion> runRegions;
   int numRunsUsed;
   int numKeptMade;
   TextString *freeRuns;

@@ -878,8 +878,9 @@ TEST_F(TextPageTest, RunsReusedFromEarlierPagesStartEmpty) {
 
 TEST_F(TextPageTest, PagesOfEveryKindInTurnReadAsOnAFreshPage) {
   // One page object through pages that use fewer or more runs than it keeps
-  // for later pages (4096), hold long runs (buffers past what is kept) or
-  // end with runs still open and links not yet set: each page reads as the
+  // for later pages (4096) or than its heap chunks hold (16384, then
+  // regions of 16384), hold long runs (buffers past what is kept) or end
+  // with runs still open and links not yet set: each page reads as the
   // same page does on a fresh object.
   struct PageKind {
     const char *name;
@@ -892,6 +893,8 @@ TEST_F(TextPageTest, PagesOfEveryKindInTurnReadAsOnAFreshPage) {
       {"LongRuns", 0, 6, false},        {"WithinTheKeptRuns", 3000, 0, false},
       {"Abandoned", 9000, 2, true},     {"SmallAfterAbandoned", 12, 0, false},
       {"PastTheKeptRunsAgain", 9000, 0, false},
+      {"InTheRegions", 17000, 2, false},  {"AbandonedPastTwoRegions", 34000, 2, true},
+      {"InTheRegionsAgain", 17000, 0, false},
   };
   auto fill = [&](TextPage &page, const PageKind &k, unsigned seed) {
     randomPage(page, seed, k.runs);
