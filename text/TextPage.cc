@@ -46,7 +46,8 @@ static const int runRegionsFrom = 32;
 static const int runRegionChunks = 32;
 static const size_t runRegionBytes = (size_t)runRegionChunks * runChunkSize * sizeof(TextString);
 
-// A region of runRegionBytes for runs; *mapped tells how to release it.
+// A region of runRegionBytes for runs or for the boxes of the index;
+// *mapped tells how to release it.
 static void *newRunRegion(GBool *mapped) {
 #ifdef MAP_ANONYMOUS
   // Twice the size, trimmed to the aligned part, so that the region can be
@@ -104,6 +105,7 @@ TextPage::TextPage(TextEncoding enc, GBool rawOrderA, TextLayout layout) {
   indexPastWalk = gFalse;
   numRunsUsed = numKeptMade = 0;
   freeRuns = nullptr;
+  numBoxSlotsUsed = 0;
   convCache = new FontConversions[convCacheSize];
   resetConversions();
 }
@@ -115,6 +117,9 @@ TextPage::~TextPage() {
   }
   for (TextString *chunk : runChunks) {
     ::operator delete(chunk, runAlign);
+  }
+  for (TextRunBox *chunk : boxChunks) {
+    ::operator delete(chunk);
   }
   delete[] convCache;
 }
@@ -530,25 +535,62 @@ static inline void growBlock(TextRunBlock *b, const TextRunBox &r) {
 
 static void resetMaxima(TextRunBlock *b) {
   b->maxTop = b->maxBottom = b->maxLeft = -INFINITY;
-  for (const TextRunBox &r : b->runs) {
-    growBlock(b, r);
+  for (int k = 0; k < b->numRuns; ++k) {
+    growBlock(b, b->runs[k]);
   }
+}
+
+// The index's blocks hold their boxes in slots of maxBlockRuns: a block is
+// split when it reaches that many. The first keptBoxSlots slots (in chunks
+// of boxChunkSlots, 64 KiB) are kept for later pages, so that pages of a
+// few thousand runs map nothing; the rest come from regions as the runs'
+// do, released with the index.
+static const int maxBlockRuns = 2 * runBlockSize;
+static const int boxChunkSlots = 16;
+static const int keptBoxSlots = 8 * boxChunkSlots;
+static const int regionBoxSlots = (int)(runRegionBytes / (maxBlockRuns * sizeof(TextRunBox)));
+
+TextRunBox *TextPage::newBoxSlot() {
+  int i = numBoxSlotsUsed++;
+  if (i < keptBoxSlots) {
+    int chunk = i / boxChunkSlots;
+    if (chunk == (int)boxChunks.size()) {
+      boxChunks.push_back(
+          (TextRunBox *)::operator new(boxChunkSlots * maxBlockRuns * sizeof(TextRunBox)));
+    }
+    return boxChunks[chunk] + (size_t)(i % boxChunkSlots) * maxBlockRuns;
+  }
+  int k = (i - keptBoxSlots) % regionBoxSlots;
+  if (k == 0) {
+    RunRegion r;
+    r.start = newRunRegion(&r.mapped);
+    boxRegions.push_back(r);
+  }
+  return (TextRunBox *)boxRegions.back().start + (size_t)k * maxBlockRuns;
+}
+
+// An empty block of the index.
+TextRunBlock TextPage::newRunBlock() {
+  TextRunBlock b;
+  b.runs = newBoxSlot();
+  b.numRuns = 0;
+  b.maxTop = b.maxBottom = b.maxLeft = -INFINITY;
+  return b;
 }
 
 void TextPage::buildRunIndex() {
   dropRunIndex();
   for (TextString *p = firstYX; p; p = p->nextYX) {
-    if (blocks.empty() || (int)blocks.back().runs.size() == runBlockSize) {
-      blocks.emplace_back();
-      blocks.back().maxTop = blocks.back().maxBottom = blocks.back().maxLeft = -INFINITY;
+    if (blocks.empty() || blocks.back().numRuns == runBlockSize) {
+      blocks.push_back(newRunBlock());
     }
     TextRunBlock &b = blocks.back();
     if (p == insertAfter) {
       afterBlock = (int)blocks.size() - 1;
-      afterPos = (int)b.runs.size();
+      afterPos = b.numRuns;
     }
-    b.runs.push_back({p->top, p->bottom, p->left, p});
-    growBlock(&b, b.runs.back());
+    b.runs[b.numRuns] = {p->top, p->bottom, p->left, p};
+    growBlock(&b, b.runs[b.numRuns++]);
   }
   rebuildRunGroups(0);
   indexPastWalk = numRuns > runWalkCount;
@@ -567,7 +609,7 @@ void TextPage::rebuildRunGroups(int from) {
     int numRunsIn = 0;
     for (int i = grp.firstBlock; i < grp.firstBlock + grp.numBlocks; ++i) {
       const TextRunBlock &b = blocks[i];
-      numRunsIn += (int)b.runs.size();
+      numRunsIn += b.numRuns;
       top = b.maxTop > top ? b.maxTop : top;
       bottom = b.maxBottom > bottom ? b.maxBottom : bottom;
       left = b.maxLeft > left ? b.maxLeft : left;
@@ -586,6 +628,11 @@ void TextPage::dropRunIndex() {
   blocks.clear();
   groups.clear();
   indexPastWalk = gFalse;
+  for (const RunRegion &r : boxRegions) {
+    deleteRunRegion(r.start, r.mapped);
+  }
+  boxRegions.clear();
+  numBoxSlotsUsed = 0;
 }
 
 void TextPage::linkRuns() const {
@@ -594,7 +641,7 @@ void TextPage::linkRuns() const {
   auto lead = [&]() {
     if (leadBlock < blocks.size()) {
       fetchRun(blocks[leadBlock].runs[leadPos].run);
-      if (++leadPos == blocks[leadBlock].runs.size()) {
+      if (++leadPos == (size_t)blocks[leadBlock].numRuns) {
         ++leadBlock;
         leadPos = 0;
       }
@@ -605,12 +652,12 @@ void TextPage::linkRuns() const {
   }
   TextString *prev = nullptr;
   for (const TextRunBlock &b : blocks) {
-    for (const TextRunBox &r : b.runs) {
+    for (int k = 0; k < b.numRuns; ++k) {
       lead();
       if (prev) {
-        prev->nextYX = r.run;
+        prev->nextYX = b.runs[k].run;
       }
-      prev = r.run;
+      prev = b.runs[k].run;
     }
   }
   if (prev) {
@@ -645,18 +692,20 @@ TextString *TextPage::searchRunIndex(TextString *s, TextString **prev, int *bloc
     for (int i = grp.firstBlock; i < end; ++i) {
       const TextRunBlock &b = blocks[i];
       ++tests;
-      int n = (int)b.runs.size();
+      int n = b.numRuns;
       if (!mayHold(b.maxTop, b.maxBottom, b.maxLeft)) {
         passed += n;
         continue;
       }
-      const TextRunBox *r = b.runs.data();
+      const TextRunBox *r = b.runs;
       for (int k = 0; k < n; ++k) {
         // goesBefore(s, r[k].run), on the copy of its box.
         if (yMid < r[k].top || (y80 < r[k].bottom && r[k].left > right)) {
           // The run before it: in the same block, or the last of the block
           // before (blocks are never empty).
-          *prev = k > 0 ? r[k - 1].run : i > 0 ? blocks[i - 1].runs.back().run : nullptr;
+          *prev = k > 0 ? r[k - 1].run
+                  : i > 0 ? blocks[i - 1].runs[blocks[i - 1].numRuns - 1].run
+                          : nullptr;
           *block = i;
           *pos = k;
           *box = r[k];
@@ -669,33 +718,37 @@ TextString *TextPage::searchRunIndex(TextString *s, TextString **prev, int *bloc
     }
   }
   searchSteps += walkCount ? passed : tests;
-  *prev = blocks[nBlocks - 1].runs.back().run;
+  const TextRunBlock &last = blocks[nBlocks - 1];
+  *prev = last.runs[last.numRuns - 1].run;
   *block = nBlocks - 1;
-  *pos = (int)blocks[nBlocks - 1].runs.size();
+  *pos = last.numRuns;
   return nullptr;
 }
 
 void TextPage::addToRunIndex(int block, int pos, TextString *s) {
   TextRunBlock &b = blocks[block];
   TextRunBox r = {s->top, s->bottom, s->left, s};
-  b.runs.insert(b.runs.begin() + pos, r);
+  memmove(b.runs + pos + 1, b.runs + pos, (size_t)(b.numRuns - pos) * sizeof(TextRunBox));
+  b.runs[pos] = r;
+  ++b.numRuns;
   growBlock(&b, r);
   TextRunGroup &grp = groups[block / runGroupSize];
   grow(&grp.maxTop, &grp.maxBottom, &grp.maxLeft, r.top, r.bottom, r.left);
   ++grp.numRuns;
   afterBlock = block;
   afterPos = pos;
-  if ((int)b.runs.size() < 2 * runBlockSize) {
+  if (b.numRuns < maxBlockRuns) {
     return;
   }
   // Split in two: the blocks after it move along, and the groups are cut
   // afresh.
-  TextRunBlock nb;
-  nb.runs.assign(b.runs.begin() + runBlockSize, b.runs.end());
-  b.runs.resize(runBlockSize);
+  TextRunBlock nb = newRunBlock();
+  memcpy(nb.runs, b.runs + runBlockSize, (size_t)(b.numRuns - runBlockSize) * sizeof(TextRunBox));
+  nb.numRuns = b.numRuns - runBlockSize;
+  b.numRuns = runBlockSize;
   resetMaxima(&b);
   resetMaxima(&nb);
-  blocks.insert(blocks.begin() + block + 1, std::move(nb));
+  blocks.insert(blocks.begin() + block + 1, nb);
   if (afterPos >= runBlockSize) {
     ++afterBlock;
     afterPos -= runBlockSize;
@@ -717,8 +770,8 @@ void TextPage::coalesce() {
   // the list in order, so that merging can fetch the runs ahead of it.
   runs.clear();
   for (const TextRunBlock &b : blocks) {
-    for (const TextRunBox &r : b.runs) {
-      runs.push_back(r.run);
+    for (int k = 0; k < b.numRuns; ++k) {
+      runs.push_back(b.runs[k].run);
     }
   }
   dropRunIndex();

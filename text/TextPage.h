@@ -32,7 +32,8 @@ struct TextRunBox {
 };
 
 struct TextRunBlock {
-  std::vector<TextRunBox> runs;
+  TextRunBox *runs;  // numRuns of them, in one of the page's slots (room for twice the block size)
+  int numRuns;
   double maxTop, maxBottom, maxLeft;
 };
 
@@ -98,6 +99,12 @@ public:
   TextString *getFirstXY() const { return firstXY; }
 
 private:
+  // Memory mapped for a page (2 MiB) or, where mapping fails, from the heap.
+  struct RunRegion {
+    void *start;
+    GBool mapped;  // mapped (unmapped on release) or from the heap
+  };
+
   // Whether run s goes before run p in reading order.
   static GBool goesBefore(const TextString *s, const TextString *p);
   // The same on a copy of p's box.
@@ -124,6 +131,9 @@ private:
   // searched for, and kept up to date as runs are linked in until the
   // page's search budget is spent.
   void buildRunIndex();
+  // A slot for the boxes of a block, and an empty block in a new slot.
+  TextRunBox *newBoxSlot();
+  TextRunBlock newRunBlock();
   // Drops the index, linking the runs first if their links are pending.
   void dropRunIndex();
   // Sets every run's nextYX from the index's order.
@@ -171,6 +181,12 @@ private:
   std::vector<TextRunBlock> blocks;
   std::vector<TextRunGroup> groups;
   int afterBlock, afterPos;
+  // The blocks' slots: handed out in order (numBoxSlotsUsed so far), all
+  // taken back when the index is dropped; the first chunks are kept for
+  // later pages, the regions past them released with the index.
+  std::vector<TextRunBox *> boxChunks;
+  std::vector<RunRegion> boxRegions;
+  int numBoxSlotsUsed;
   GBool indexPastWalk;  // the index was made with more than runWalkCount runs
   // While the index is kept, runs placed through it are not linked into the
   // list at once (the run before the place lies anywhere in memory): their
@@ -193,10 +209,6 @@ private:
   // long page past the first lie in regions of their own (runRegions),
   // released at clear().
   std::vector<TextString *> runChunks;
-  struct RunRegion {
-    void *start;
-    GBool mapped;  // mapped (unmapped on release) or from the heap
-  };
   std::vector<RunRegion> runRegions;
   int numRunsUsed;
   int numKeptMade;
