@@ -769,6 +769,13 @@ void TextPage::coalesce() {
   // Merging changes the list; no run is placed after it. The index holds
   // the list in order, so that merging can fetch the runs ahead of it.
   runs.clear();
+  // One allocation for the whole list (a long page's would otherwise be
+  // copied at each doubling).
+  size_t indexed = 0;
+  for (const TextRunBlock &b : blocks) {
+    indexed += (size_t)b.numRuns;
+  }
+  runs.reserve(indexed);
   for (const TextRunBlock &b : blocks) {
     for (int k = 0; k < b.numRuns; ++k) {
       runs.push_back(b.runs[k].run);
