@@ -548,6 +548,9 @@ static void resetMaxima(TextRunBlock *b) {
 static const int maxBlockRuns = 2 * runBlockSize;
 static const int boxChunkSlots = 16;
 static const int keptBoxSlots = 8 * boxChunkSlots;
+// A block starts (and starts again after a split) in the middle of its
+// slot, so that an insertion can move the shorter side of it.
+static const int blockStart = (maxBlockRuns - runBlockSize) / 2;
 static const int regionBoxSlots = (int)(runRegionBytes / (maxBlockRuns * sizeof(TextRunBox)));
 
 TextRunBox *TextPage::newBoxSlot() {
@@ -572,7 +575,8 @@ TextRunBox *TextPage::newBoxSlot() {
 // An empty block of the index.
 TextRunBlock TextPage::newRunBlock() {
   TextRunBlock b;
-  b.runs = newBoxSlot();
+  b.start = blockStart;
+  b.runs = newBoxSlot() + b.start;
   b.numRuns = 0;
   b.maxTop = b.maxBottom = b.maxLeft = -INFINITY;
   return b;
@@ -728,7 +732,16 @@ TextString *TextPage::searchRunIndex(TextString *s, TextString **prev, int *bloc
 void TextPage::addToRunIndex(int block, int pos, TextString *s) {
   TextRunBlock &b = blocks[block];
   TextRunBox r = {s->top, s->bottom, s->left, s};
-  memmove(b.runs + pos + 1, b.runs + pos, (size_t)(b.numRuns - pos) * sizeof(TextRunBox));
+  // The boxes before pos move down a slot, or those from pos on move up:
+  // the fewer of them where there is room (a block of fewer than
+  // maxBlockRuns always has room on one side).
+  if ((pos < b.numRuns - pos && b.start > 0) || b.start + b.numRuns == maxBlockRuns) {
+    memmove(b.runs - 1, b.runs, (size_t)pos * sizeof(TextRunBox));
+    --b.runs;
+    --b.start;
+  } else {
+    memmove(b.runs + pos + 1, b.runs + pos, (size_t)(b.numRuns - pos) * sizeof(TextRunBox));
+  }
   b.runs[pos] = r;
   ++b.numRuns;
   growBlock(&b, r);
@@ -746,6 +759,10 @@ void TextPage::addToRunIndex(int block, int pos, TextString *s) {
   memcpy(nb.runs, b.runs + runBlockSize, (size_t)(b.numRuns - runBlockSize) * sizeof(TextRunBox));
   nb.numRuns = b.numRuns - runBlockSize;
   b.numRuns = runBlockSize;
+  // A full block fills its slot; the half it keeps moves to the middle.
+  memmove(b.runs + blockStart - b.start, b.runs, (size_t)runBlockSize * sizeof(TextRunBox));
+  b.runs += blockStart - b.start;
+  b.start = blockStart;
   resetMaxima(&b);
   resetMaxima(&nb);
   blocks.insert(blocks.begin() + block + 1, nb);

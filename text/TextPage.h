@@ -34,6 +34,7 @@ struct TextRunBox {
 struct TextRunBlock {
   TextRunBox *runs;  // numRuns of them, in one of the page's slots (room for twice the block size)
   int numRuns;
+  int start;  // where runs stands in its slot
   double maxTop, maxBottom, maxLeft;
 };
 
