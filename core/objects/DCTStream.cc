@@ -1036,6 +1036,7 @@ GBool DCTStream::readDataUnit(DCTComponentInfo *ci, int *coefs, int *rowMask, GB
     // A code and its amplitude at once, as the steps below read them (all
     // of its bits stand ahead).
     int f = bc >= dctLookupBits ? fast[bb >> (64 - dctLookupBits)] : 0;
+    int run = 0, amp;
     if (f) {
       int len = f & 0x0f;
       bb <<= len;
@@ -1043,76 +1044,64 @@ GBool DCTStream::readDataUnit(DCTComponentInfo *ci, int *coefs, int *rowMask, GB
       if ((unsigned)f < 0x100) {
         break;  // end of block
       }
-      i += (f >> 4) & 0x0f;
-      if (i > 63) {
-        bitBuf = bb;
-        bitCnt = bc;
-        error(dataPos(), "Bad Huffman code in DCT stream");
-        return gFalse;
+      run = (f >> 4) & 0x0f;
+      amp = f >> 8;
+    } else {
+      int c;
+      for (;;) {
+        if (bc < 32) {
+          bitBuf = bb;
+          bitCnt = bc;
+          fillBits();
+          bb = bitBuf;
+          bc = bitCnt;
+        }
+        // The lookup table when 32 bits stand ahead and it holds the code,
+        // else readHuffSym.
+        int e = bc >= 32 ? acTable->lookup[bb >> (64 - dctLookupBits)] : 0;
+        if (e) {
+          int len = e >> 8;
+          bb <<= len;
+          bc -= len;
+          c = e & 0xff;
+        } else {
+          bitBuf = bb;
+          bitCnt = bc;
+          c = readHuffSym(acTable);
+          bb = bitBuf;
+          bc = bitCnt;
+        }
+        if (c == dctFail) {
+          return gFalse;
+        }
+        if (c != 0xf0 || run > 47) {
+          break;
+        }
+        run += 16;
       }
-      int k = dctZigZag[i];
-      int v = (f >> 8) * quant[k];
-      coefs[k] = v;
-      mask |= 1 << (k >> 3);
-      large |= v > dctSmallCoef || v < -dctSmallCoef;
-      ++i;
-      continue;
-    }
-    int run = 0, c;
-    for (;;) {
-      if (bc < 32) {
-        bitBuf = bb;
-        bitCnt = bc;
-        fillBits();
-        bb = bitBuf;
-        bc = bitCnt;
+      if (c == 0) {
+        break;  // end of block
       }
-      // The lookup table when 32 bits stand ahead and it holds the code,
-      // else readHuffSym.
-      int e = bc >= 32 ? acTable->lookup[bb >> (64 - dctLookupBits)] : 0;
-      if (e) {
-        int len = e >> 8;
-        bb <<= len;
-        bc -= len;
-        c = e & 0xff;
+      run += c >> 4;
+      int n = c & 0x0f;
+      if (n == 0) {
+        amp = 0;
+      } else if (bc >= n) {
+        amp = (int)(bb >> (64 - n));
+        bb <<= n;
+        bc -= n;
+        if (amp < (1 << (n - 1))) {
+          amp -= (1 << n) - 1;
+        }
       } else {
         bitBuf = bb;
         bitCnt = bc;
-        c = readHuffSym(acTable);
+        if (!readAmp(n, &amp)) {
+          return gFalse;
+        }
         bb = bitBuf;
         bc = bitCnt;
       }
-      if (c == dctFail) {
-        return gFalse;
-      }
-      if (c != 0xf0 || run > 47) {
-        break;
-      }
-      run += 16;
-    }
-    if (c == 0) {
-      break;  // end of block
-    }
-    run += c >> 4;
-    int n = c & 0x0f;
-    int amp;
-    if (n == 0) {
-      amp = 0;
-    } else if (bc >= n) {
-      amp = (int)(bb >> (64 - n));
-      bb <<= n;
-      bc -= n;
-      if (amp < (1 << (n - 1))) {
-        amp -= (1 << n) - 1;
-      }
-    } else {
-      bitBuf = bb;
-      bitCnt = bc;
-      if (!readAmp(n, &amp)) {
-        return gFalse;
-      }
-      bb = bitBuf;
-      bc = bitCnt;
     }
     i += run;
     // A run may not carry the position past the last coefficient.
