@@ -164,12 +164,23 @@ TextString *TextPage::newRunChunk(int chunk) {
     return (TextString *)::operator new(runChunkSize * sizeof(TextString), runAlign);
   }
   int k = (chunk - runRegionsFrom) % runRegionChunks;
+  return (TextString *)regionSlot(runRegions, k, runChunkSize * sizeof(TextString));
+}
+
+void *TextPage::regionSlot(std::vector<RunRegion> &regions, int k, size_t slotBytes) {
   if (k == 0) {
     RunRegion r;
     r.start = newRunRegion(&r.mapped);
-    runRegions.push_back(r);
+    regions.push_back(r);
   }
-  return (TextString *)runRegions.back().start + (size_t)k * runChunkSize;
+  return (char *)regions.back().start + (size_t)k * slotBytes;
+}
+
+void TextPage::freeRegions(std::vector<RunRegion> &regions) {
+  for (const RunRegion &r : regions) {
+    deleteRunRegion(r.start, r.mapped);
+  }
+  regions.clear();
 }
 
 GBool TextPage::isKept(const TextString *s) const {
@@ -564,12 +575,7 @@ TextRunBox *TextPage::newBoxSlot() {
     return boxChunks[chunk] + (size_t)(i % boxChunkSlots) * maxBlockRuns;
   }
   int k = (i - keptBoxSlots) % regionBoxSlots;
-  if (k == 0) {
-    RunRegion r;
-    r.start = newRunRegion(&r.mapped);
-    boxRegions.push_back(r);
-  }
-  return (TextRunBox *)boxRegions.back().start + (size_t)k * maxBlockRuns;
+  return (TextRunBox *)regionSlot(boxRegions, k, maxBlockRuns * sizeof(TextRunBox));
 }
 
 // An empty block of the index.
@@ -632,10 +638,7 @@ void TextPage::dropRunIndex() {
   blocks.clear();
   groups.clear();
   indexPastWalk = gFalse;
-  for (const RunRegion &r : boxRegions) {
-    deleteRunRegion(r.start, r.mapped);
-  }
-  boxRegions.clear();
+  freeRegions(boxRegions);
   numBoxSlotsUsed = 0;
 }
 
@@ -1304,10 +1307,7 @@ void TextPage::clear() {
   for (size_t i = keptRunChunks; i < runChunks.size() && i < (size_t)runRegionsFrom; ++i) {
     ::operator delete(runChunks[i], runAlign);
   }
-  for (const RunRegion &r : runRegions) {
-    deleteRunRegion(r.start, r.mapped);
-  }
-  runRegions.clear();
+  freeRegions(runRegions);
   if (runChunks.size() > (size_t)keptRunChunks) {
     runChunks.resize(keptRunChunks);
   }

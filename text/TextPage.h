@@ -105,6 +105,11 @@ private:
     void *start;
     GBool mapped;  // mapped (unmapped on release) or from the heap
   };
+  // Slot k (of slotBytes) of the newest of regions; slot 0 starts a new
+  // region.
+  static void *regionSlot(std::vector<RunRegion> &regions, int k, size_t slotBytes);
+  // Releases every region and empties the list.
+  static void freeRegions(std::vector<RunRegion> &regions);
 
   // Whether run s goes before run p in reading order.
   static GBool goesBefore(const TextString *s, const TextString *p);
